@@ -1,0 +1,3 @@
+file(REMOVE_RECURSE
+  "libvelmora_core.a"
+)

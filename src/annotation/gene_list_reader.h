@@ -1,0 +1,24 @@
+#pragma once
+// Reads the gene list file back into gene records, keeping only the genes that
+// can be protein-coding genes of this genome.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "annotation/gene_record.h"
+#include "input/failure.h"
+
+namespace velmora {
+
+// Reads "a b strand" lines from path; a gene is forward exactly when its
+// strand token is "+". The smaller end becomes left. Kept when both ends lie
+// in 1..genomeSize-1, the length is below half the genome and a whole number
+// of codons. Reading stops quietly at the first line that does not start with
+// two integers.
+StageResult readGeneList(const std::string& path, std::int32_t genomeSize, std::vector<GeneRecord>& genes);
+
+// The filter of readGeneList for one line, with the ends in either order.
+bool keepGene(std::int32_t a, std::int32_t b, std::int32_t genomeSize);
+
+}  // namespace velmora

@@ -1,0 +1,26 @@
+#pragma once
+// The genome FASTA reader: letters are coded while the file streams in, with
+// no second copy of its text.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "input/failure.h"
+
+namespace velmora {
+
+// One record of the FASTA file, as a stretch of the coded sequence.
+struct FastaRecord {
+    std::string id;          // first word of the header line, without ">"
+    std::size_t offset = 0;  // index of the record's first symbol in the coded sequence
+    std::size_t length = 0;  // number of symbols of the record
+};
+
+// Reads the FASTA file at path (plain or gzip): coded receives the symbols of
+// every record one after another, records their ids and stretches. Fails when
+// the file cannot be read, does not begin with a header line, holds no
+// sequence, repeats a record id or is longer than a 32-bit length.
+StageResult readGenomeFasta(const std::string& path, std::string& coded, std::vector<FastaRecord>& records);
+
+}  // namespace velmora

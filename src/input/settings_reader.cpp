@@ -1,0 +1,74 @@
+#include "input/settings_reader.h"
+
+#include <cmath>
+
+#include "input/leading_integer.h"
+#include "input/nucleotide_coding.h"
+#include "input/text_source.h"
+
+namespace velmora {
+
+StageResult readSettings(const std::string& path, std::ostream& console, RunSettings& settings) {
+    TextSource source;
+    if (!source.open(path)) return fail("Settings file " + path + " is missing in this folder.");
+    console << "SETTINGS ...\n";
+
+    std::string shortCodonKey;  // first START or STOP value too short to hold a codon
+    std::string line;
+    while (source.readLine(line)) {
+        if (line.empty() || line.find('#') != std::string::npos) continue;
+        const std::size_t equals = line.find('=');
+        const std::string key = equals == std::string::npos ? line : line.substr(0, equals);
+        const std::string value = equals == std::string::npos ? line : line.substr(equals + 1);
+        if (key == "MAXORDER") {
+            settings.maxOrder = readLeadingInteger(value);
+            console << "  MAX ORDER OF MARKOV MODEL: " << settings.maxOrder << '\n';
+        } else if (key == "UPSTREAM") {
+            settings.upstreamLength = readLeadingInteger(value);
+            console << "  UPSTREAM WINDOW LENGTH: " << settings.upstreamLength << '\n';
+        } else if (key == "DOWNSTREAM") {
+            settings.downstreamLength = readLeadingInteger(value);
+            console << "  DOWNSTREAM WINDOW LENGTH: " << settings.downstreamLength << '\n';
+        } else if (key == "START" || key == "STOP") {
+            const bool start = key == "START";
+            console << (start ? "  START CODON: " : "  STOP CODON: ") << value << '\n';
+            if (value.size() < 3) {
+                if (shortCodonKey.empty()) shortCodonKey = key + "=" + value;
+                continue;
+            }
+            const int code = codonCodeOfCoded(encodeSequence(std::string_view(value).substr(0, 3)));
+            (start ? settings.startCodons : settings.stopCodons).insert(code);
+        } else if (key == "INPUT") {
+            console << "  INPUT FORMAT: " << value << '\n';
+            settings.inputFormat = value;
+        }
+    }
+    if (std::string problem = source.streamProblem(); !problem.empty())
+        return fail("Settings file " + path + " " + problem);
+    if (!shortCodonKey.empty())
+        return fail("Settings file " + path + ": " + shortCodonKey + " does not hold a three-letter codon");
+    return validateSettings(settings, path);
+}
+
+StageResult validateSettings(const RunSettings& settings, const std::string& path) {
+    const std::string where = "Settings file " + path + ": ";
+    if (settings.upstreamLength < 0)
+        return fail(where + "UPSTREAM must not be negative (" + std::to_string(settings.upstreamLength) + ")");
+    if (settings.downstreamLength < 0)
+        return fail(where + "DOWNSTREAM must not be negative (" + std::to_string(settings.downstreamLength) + ")");
+    if (settings.maxOrder < 0)
+        return fail(where + "MAXORDER must not be negative (" + std::to_string(settings.maxOrder) + ")");
+    // Three tables of 4^(k+1) rows by the window length, in doubles.
+    const double bytes = 3.0 * std::pow(4.0, settings.maxOrder + 1.0) * static_cast<double>(windowLength(settings)) * 8.0;
+    if (bytes > maxModelTableBytes)
+        return fail(where + "MAXORDER " + std::to_string(settings.maxOrder) + " with windows of " +
+                    std::to_string(windowLength(settings)) + " bases needs model tables above the 2 GiB limit");
+    if (!isKnownInputFormat(settings.inputFormat))
+        return fail(where + "INPUT format \"" + settings.inputFormat + "\" is not known; use one of " +
+                    knownInputFormatList());
+    if (settings.startCodons.empty()) return fail(where + "no START codon is given");
+    if (settings.stopCodons.empty()) return fail(where + "no STOP codon is given");
+    return std::nullopt;
+}
+
+}  // namespace velmora

@@ -1,0 +1,28 @@
+#pragma once
+// The settings file: key=value lines read once, echoed on the console, and
+// validated before the genome is read.
+
+#include <ostream>
+#include <string>
+
+#include "input/failure.h"
+#include "input/run_settings.h"
+
+namespace velmora {
+
+// Name of the settings file in the working folder.
+inline constexpr const char* defaultSettingsPath = "settings";
+
+// Largest memory the three site tables of one order may need.
+inline constexpr double maxModelTableBytes = 2.0 * 1024 * 1024 * 1024;
+
+// Reads the settings file at path into settings, printing "SETTINGS ..." and
+// one echo line per recognised line on console. Fails (status 1) when the file
+// cannot be opened, or after the echo when a value cannot be run with.
+StageResult readSettings(const std::string& path, std::ostream& console, RunSettings& settings);
+
+// The checks the later stages need: windows and order not negative, tables
+// within maxModelTableBytes, at least one start and one stop codon.
+StageResult validateSettings(const RunSettings& settings, const std::string& path);
+
+}  // namespace velmora

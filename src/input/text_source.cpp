@@ -1,0 +1,114 @@
+#include "input/text_source.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velmora {
+
+namespace {
+constexpr std::size_t chunkSize = 1 << 17;
+}
+
+TextSource::~TextSource() {
+    if (file_) gzclose(file_);
+}
+
+bool TextSource::open(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        problem_ = errno == ENOENT ? "does not exist" : std::string("cannot be read: ") + std::strerror(errno);
+        return false;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        problem_ = "is a directory";
+        ::close(fd);
+        return false;
+    }
+    file_ = gzdopen(fd, "rb");
+    if (!file_) {
+        ::close(fd);
+        problem_ = "cannot be read";
+        return false;
+    }
+    gzbuffer(file_, chunkSize);
+    chunk_.resize(chunkSize);
+    return true;
+}
+
+std::size_t TextSource::read(char* buffer, std::size_t size) {
+    if (!file_ || ended_) return 0;
+    std::size_t total = 0;
+    // Serve what readLine may have buffered before reading on.
+    if (chunkPos_ < chunkEnd_) {
+        std::size_t n = std::min(size, chunkEnd_ - chunkPos_);
+        std::memcpy(buffer, chunk_.data() + chunkPos_, n);
+        chunkPos_ += n;
+        return n;
+    }
+    int n = gzread(file_, buffer, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
+    if (n < 0) {
+        readFailed_ = true;
+        ended_ = true;
+        return 0;
+    }
+    if (n == 0) ended_ = true;
+    total = static_cast<std::size_t>(n);
+    return total;
+}
+
+bool TextSource::fill() {
+    chunkPos_ = 0;
+    chunkEnd_ = 0;
+    if (!file_ || ended_) return false;
+    int n = gzread(file_, chunk_.data(), static_cast<unsigned>(chunk_.size()));
+    if (n <= 0) {
+        if (n < 0) readFailed_ = true;
+        ended_ = true;
+        return false;
+    }
+    chunkEnd_ = static_cast<std::size_t>(n);
+    return true;
+}
+
+bool TextSource::readLine(std::string& line) {
+    line.clear();
+    bool any = false;
+    for (;;) {
+        if (chunkPos_ >= chunkEnd_ && !fill()) break;
+        any = true;
+        const char* begin = chunk_.data() + chunkPos_;
+        const char* end = chunk_.data() + chunkEnd_;
+        const char* feed = static_cast<const char*>(std::memchr(begin, '\n', static_cast<std::size_t>(end - begin)));
+        if (feed) {
+            line.append(begin, feed);
+            chunkPos_ += static_cast<std::size_t>(feed - begin) + 1;
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            return true;
+        }
+        line.append(begin, end);
+        chunkPos_ = chunkEnd_;
+    }
+    if (!any) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+std::string TextSource::streamProblem() {
+    if (!file_) return problem_;
+    int code = Z_OK;
+    const char* text = gzerror(file_, &code);
+    if (code != Z_OK && code != Z_STREAM_END) {
+        if (code == Z_BUF_ERROR) return "is a truncated gzip file";
+        if (code == Z_ERRNO) return std::string("could not be read: ") + std::strerror(errno);
+        return std::string("is a corrupt gzip file (") + (text ? text : "error") + ")";
+    }
+    if (readFailed_) return "could not be read";
+    return {};
+}
+
+}  // namespace velmora
