@@ -23,6 +23,11 @@ die() {
     exit 1
 }
 
+# Joins a tool's non-empty message lines into one.
+oneline() {
+    awk 'NF { printf "%s%s", sep, $0; sep = " " }' "$1"
+}
+
 if [ $# -lt 2 ] || [ $# -gt 3 ]; then
     printf 'usage: %s REFSEQ_GFF[.gz] OUTDIR [GENOME_FASTA[.gz]]\n' "$prog" >&2
     exit 2
@@ -47,11 +52,12 @@ if [ -n "$fasta" ]; then
     if [ ! -f "$fasta" ] || [ ! -r "$fasta" ]; then
         die "FASTA file not found or not readable: $fasta"
     fi
-    gzip -dcf -- "$fasta" | awk '/^>/ { print substr($0, 2) }' >"$tmp/deflines" \
-        || die "cannot read FASTA file: $fasta"
+    gzip -dcf -- "$fasta" 2>"$tmp/gunzip.log" | awk '/^>/ { print substr($0, 2) }' >"$tmp/deflines" \
+        || die "cannot read FASTA file $fasta: $(oneline "$tmp/gunzip.log")"
 fi
 
-gzip -dcf -- "$gff" | awk -F '\t' \
+# A gzip error explains any awk error it causes, so it is reported instead.
+if ! gzip -dcf -- "$gff" 2>"$tmp/gunzip.log" | awk -F '\t' \
     -v prog="$prog" -v deffile="$tmp/deflines" \
     -v ptt="$tmp/genbank.ptt" -v lst="$tmp/genemarks.lst" \
     -v med="$tmp/med.txt" -v counts="$tmp/counts.txt" '
@@ -143,10 +149,18 @@ END {
         n, kept, skp["pseudo"], skp["partial"], skp["split"] > counts
     if (other > 0)
         printf "%s: note: ignored %d CDS rows of records other than %s\n", prog, other, seqid > "/dev/stderr"
-}' || die "cannot derive fixtures from $gff"
+}' 2>"$tmp/awk.log"; then
+    if [ -s "$tmp/gunzip.log" ]; then
+        die "cannot read $gff: $(oneline "$tmp/gunzip.log")"
+    fi
+    cat "$tmp/awk.log" >&2
+    [ -s "$tmp/awk.log" ] || die "cannot derive fixtures from $gff"
+    exit 1
+fi
+cat "$tmp/awk.log" >&2
 
 for f in genbank.ptt genemarks.lst med.txt counts.txt; do
     mv -f -- "$tmp/$f" "$outdir/$f" || die "cannot write $outdir/$f"
 done
 
-printf '%s: %s\n' "$prog" "$(tr '\n' ' ' <"$outdir/counts.txt")" >&2
+printf '%s: %s\n' "$prog" "$(oneline "$outdir/counts.txt")" >&2

@@ -68,6 +68,9 @@ run_step() {
     shift 3
     [ "$in" = - ] && in=/dev/null
     [ "$out" = - ] && out=$log
+    # Truncate first: a reused WORKDIR must not accumulate old output.
+    : >"$log"
+    : >"$out"
     "$@" <"$in" >>"$out" 2>>"$log" || status=$?
     if [ "$status" -ne 0 ]; then
         local last
@@ -80,7 +83,9 @@ run_step() {
 magic=$(od -An -tx1 -N2 -- "$genome" | tr -d ' \n')
 if [ "$magic" = "1f8b" ]; then
     fasta="$workdir/genome.fna"
-    gzip -dc -- "$genome" >"$fasta" || die "cannot gunzip $genome"
+    if ! gzip -dc -- "$genome" >"$fasta" 2>"$workdir/gunzip.log"; then
+        die "cannot gunzip $genome: $(awk 'NF { printf "%s%s", sep, $0; sep = " " }' "$workdir/gunzip.log")"
+    fi
 else
     fasta=$genome
 fi

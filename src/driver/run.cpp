@@ -10,6 +10,10 @@
 #include "input/base_composition.h"
 #include "input/fasta_reader.h"
 #include "input/settings_reader.h"
+#include "model/scoring.h"
+#include "model/training.h"
+#include "report/parameter_file.h"
+#include "report/tis_table.h"
 
 namespace velmora {
 
@@ -21,6 +25,15 @@ constexpr int usageStatus = -1;
 int stop(std::ostream& console, const Failure& failure) {
     console << failure.message << std::endl;
     return failure.status;
+}
+
+void printStageLine(std::ostream& console, std::int32_t order) {
+    if (order == 0) {
+        console << "  POST-PROCESS ORIGNAL INPUT TISs BY A 0-TH ORDER MARKOV MODEL:\n";
+    } else {
+        console << "  POST-PROCESS OUTPUT TISs FROM A " << order - 1 << "-TH ORDER MARKOV MODEL BY \n"
+                << std::string(32, ' ') << "A " << order << "-TH ORDER MARKOV MODEL:\n";
+    }
 }
 
 void printGenomeSummary(std::ostream& console, const std::string& genomePath, const BaseComposition& composition) {
@@ -72,9 +85,45 @@ int runVelmora(const std::vector<std::string>& arguments, std::ostream& console)
     std::vector<GeneRecord> genes;
     if (StageResult failure = readGeneList(tablePath, genomeSize, genes)) return stop(console, *failure);
     const std::vector<std::int32_t> recordLengths{genomeSize};
+    // Kept in the file frame for genes whose reading frame loses every start codon.
+    const std::vector<GeneRecord> initialGenes = genes;
     toStrandFrame(genes, recordLengths);
     console << "  NUMBER OF GENE: " << genes.size() << std::endl;
     if (genes.empty()) return stop(console, fail("Annotation file " + annotationPath + " holds no usable gene"));
+
+    printSection(console, "CASCADE COMBINATION OF DIFFERENT MARKOV MODELS...");
+    const CodonTable codons = buildCodonTable(settings);
+    ModelParameters parameters;
+    SiteWindow window{settings.upstreamLength, settings.downstreamLength, 0};
+    for (std::int32_t currentOrder = 0; currentOrder <= settings.maxOrder; ++currentOrder) {
+        printStageLine(console, currentOrder);
+        window.order = currentOrder;
+        if (StageResult failure = trainStage(parameters, composition, genes, codons, window, settings.maxOrder, console))
+            return stop(console, fail("Genome file " + genomePath + " with annotation " + annotationPath + ": " +
+                                      failure->message));
+    }
+
+    printSection(console, "OUTPUTS...");
+    const ScoringModels models = prepareScoring(parameters, window);
+    std::vector<GeneRecord> candidates = scoreAllCandidates(models, composition, genes, codons, settings.maxOrder);
+    if (StageResult failure = writeTisTable(candidates, candidatesPath)) return stop(console, *failure);
+    console << "  BAYESIAN SCORES FOR ALL CANDIDATES: all_candidates.txt\n";
+    std::vector<std::size_t> startless;
+    for (std::size_t i = 0; i < genes.size(); ++i)
+        if (genes[i].left < 0) startless.push_back(i);
+    toFileFrame(genes, recordLengths);
+    // A gene whose reading frame holds no start codon keeps its annotated ends
+    // rather than a coordinate outside the genome.
+    for (std::size_t i : startless) {
+        genes[i].left = initialGenes[i].left;
+        genes[i].right = initialGenes[i].right;
+    }
+    if (StageResult failure = writeTisTable(genes, tablePath)) return stop(console, *failure);
+    console << "  TIS PREDICTION FOR EACH GENE: tis_predictions.txt\n";
+    if (StageResult failure = writeParameterFile(parameters, settings.maxOrder, parameterPath))
+        return stop(console, *failure);
+    console << "  PARAMTERS LERANED: paramters.txt\n";
+    printClosing(console);
     return 0;
 }
 

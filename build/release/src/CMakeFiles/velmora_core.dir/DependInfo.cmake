@@ -21,6 +21,13 @@ set(CMAKE_DEPENDS_DEPENDENCY_FILES
   "/work/main/src/input/nucleotide_coding.cpp" "src/CMakeFiles/velmora_core.dir/input/nucleotide_coding.cpp.o" "gcc" "src/CMakeFiles/velmora_core.dir/input/nucleotide_coding.cpp.o.d"
   "/work/main/src/input/settings_reader.cpp" "src/CMakeFiles/velmora_core.dir/input/settings_reader.cpp.o" "gcc" "src/CMakeFiles/velmora_core.dir/input/settings_reader.cpp.o.d"
   "/work/main/src/input/text_source.cpp" "src/CMakeFiles/velmora_core.dir/input/text_source.cpp.o" "gcc" "src/CMakeFiles/velmora_core.dir/input/text_source.cpp.o.d"
+  "/work/main/src/model/candidates.cpp" "src/CMakeFiles/velmora_core.dir/model/candidates.cpp.o" "gcc" "src/CMakeFiles/velmora_core.dir/model/candidates.cpp.o.d"
+  "/work/main/src/model/scoring.cpp" "src/CMakeFiles/velmora_core.dir/model/scoring.cpp.o" "gcc" "src/CMakeFiles/velmora_core.dir/model/scoring.cpp.o.d"
+  "/work/main/src/model/site_model.cpp" "src/CMakeFiles/velmora_core.dir/model/site_model.cpp.o" "gcc" "src/CMakeFiles/velmora_core.dir/model/site_model.cpp.o.d"
+  "/work/main/src/model/training.cpp" "src/CMakeFiles/velmora_core.dir/model/training.cpp.o" "gcc" "src/CMakeFiles/velmora_core.dir/model/training.cpp.o.d"
+  "/work/main/src/report/output_file.cpp" "src/CMakeFiles/velmora_core.dir/report/output_file.cpp.o" "gcc" "src/CMakeFiles/velmora_core.dir/report/output_file.cpp.o.d"
+  "/work/main/src/report/parameter_file.cpp" "src/CMakeFiles/velmora_core.dir/report/parameter_file.cpp.o" "gcc" "src/CMakeFiles/velmora_core.dir/report/parameter_file.cpp.o.d"
+  "/work/main/src/report/tis_table.cpp" "src/CMakeFiles/velmora_core.dir/report/tis_table.cpp.o" "gcc" "src/CMakeFiles/velmora_core.dir/report/tis_table.cpp.o.d"
   )
 
 # Targets to which this target links.

@@ -237,10 +237,108 @@ src/CMakeFiles/velmora_core.dir/driver/output_guard.cpp.s: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/velmora_core.dir/driver/output_guard.cpp.s"
 	cd /work/main/build/release/src && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/src/driver/output_guard.cpp -o CMakeFiles/velmora_core.dir/driver/output_guard.cpp.s
 
+src/CMakeFiles/velmora_core.dir/model/candidates.cpp.o: src/CMakeFiles/velmora_core.dir/flags.make
+src/CMakeFiles/velmora_core.dir/model/candidates.cpp.o: /work/main/src/model/candidates.cpp
+src/CMakeFiles/velmora_core.dir/model/candidates.cpp.o: src/CMakeFiles/velmora_core.dir/compiler_depend.ts
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/release/CMakeFiles --progress-num=$(CMAKE_PROGRESS_13) "Building CXX object src/CMakeFiles/velmora_core.dir/model/candidates.cpp.o"
+	cd /work/main/build/release/src && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT src/CMakeFiles/velmora_core.dir/model/candidates.cpp.o -MF CMakeFiles/velmora_core.dir/model/candidates.cpp.o.d -o CMakeFiles/velmora_core.dir/model/candidates.cpp.o -c /work/main/src/model/candidates.cpp
+
+src/CMakeFiles/velmora_core.dir/model/candidates.cpp.i: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/velmora_core.dir/model/candidates.cpp.i"
+	cd /work/main/build/release/src && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/src/model/candidates.cpp > CMakeFiles/velmora_core.dir/model/candidates.cpp.i
+
+src/CMakeFiles/velmora_core.dir/model/candidates.cpp.s: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/velmora_core.dir/model/candidates.cpp.s"
+	cd /work/main/build/release/src && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/src/model/candidates.cpp -o CMakeFiles/velmora_core.dir/model/candidates.cpp.s
+
+src/CMakeFiles/velmora_core.dir/model/site_model.cpp.o: src/CMakeFiles/velmora_core.dir/flags.make
+src/CMakeFiles/velmora_core.dir/model/site_model.cpp.o: /work/main/src/model/site_model.cpp
+src/CMakeFiles/velmora_core.dir/model/site_model.cpp.o: src/CMakeFiles/velmora_core.dir/compiler_depend.ts
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/release/CMakeFiles --progress-num=$(CMAKE_PROGRESS_14) "Building CXX object src/CMakeFiles/velmora_core.dir/model/site_model.cpp.o"
+	cd /work/main/build/release/src && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT src/CMakeFiles/velmora_core.dir/model/site_model.cpp.o -MF CMakeFiles/velmora_core.dir/model/site_model.cpp.o.d -o CMakeFiles/velmora_core.dir/model/site_model.cpp.o -c /work/main/src/model/site_model.cpp
+
+src/CMakeFiles/velmora_core.dir/model/site_model.cpp.i: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/velmora_core.dir/model/site_model.cpp.i"
+	cd /work/main/build/release/src && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/src/model/site_model.cpp > CMakeFiles/velmora_core.dir/model/site_model.cpp.i
+
+src/CMakeFiles/velmora_core.dir/model/site_model.cpp.s: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/velmora_core.dir/model/site_model.cpp.s"
+	cd /work/main/build/release/src && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/src/model/site_model.cpp -o CMakeFiles/velmora_core.dir/model/site_model.cpp.s
+
+src/CMakeFiles/velmora_core.dir/model/scoring.cpp.o: src/CMakeFiles/velmora_core.dir/flags.make
+src/CMakeFiles/velmora_core.dir/model/scoring.cpp.o: /work/main/src/model/scoring.cpp
+src/CMakeFiles/velmora_core.dir/model/scoring.cpp.o: src/CMakeFiles/velmora_core.dir/compiler_depend.ts
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/release/CMakeFiles --progress-num=$(CMAKE_PROGRESS_15) "Building CXX object src/CMakeFiles/velmora_core.dir/model/scoring.cpp.o"
+	cd /work/main/build/release/src && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT src/CMakeFiles/velmora_core.dir/model/scoring.cpp.o -MF CMakeFiles/velmora_core.dir/model/scoring.cpp.o.d -o CMakeFiles/velmora_core.dir/model/scoring.cpp.o -c /work/main/src/model/scoring.cpp
+
+src/CMakeFiles/velmora_core.dir/model/scoring.cpp.i: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/velmora_core.dir/model/scoring.cpp.i"
+	cd /work/main/build/release/src && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/src/model/scoring.cpp > CMakeFiles/velmora_core.dir/model/scoring.cpp.i
+
+src/CMakeFiles/velmora_core.dir/model/scoring.cpp.s: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/velmora_core.dir/model/scoring.cpp.s"
+	cd /work/main/build/release/src && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/src/model/scoring.cpp -o CMakeFiles/velmora_core.dir/model/scoring.cpp.s
+
+src/CMakeFiles/velmora_core.dir/model/training.cpp.o: src/CMakeFiles/velmora_core.dir/flags.make
+src/CMakeFiles/velmora_core.dir/model/training.cpp.o: /work/main/src/model/training.cpp
+src/CMakeFiles/velmora_core.dir/model/training.cpp.o: src/CMakeFiles/velmora_core.dir/compiler_depend.ts
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/release/CMakeFiles --progress-num=$(CMAKE_PROGRESS_16) "Building CXX object src/CMakeFiles/velmora_core.dir/model/training.cpp.o"
+	cd /work/main/build/release/src && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT src/CMakeFiles/velmora_core.dir/model/training.cpp.o -MF CMakeFiles/velmora_core.dir/model/training.cpp.o.d -o CMakeFiles/velmora_core.dir/model/training.cpp.o -c /work/main/src/model/training.cpp
+
+src/CMakeFiles/velmora_core.dir/model/training.cpp.i: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/velmora_core.dir/model/training.cpp.i"
+	cd /work/main/build/release/src && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/src/model/training.cpp > CMakeFiles/velmora_core.dir/model/training.cpp.i
+
+src/CMakeFiles/velmora_core.dir/model/training.cpp.s: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/velmora_core.dir/model/training.cpp.s"
+	cd /work/main/build/release/src && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/src/model/training.cpp -o CMakeFiles/velmora_core.dir/model/training.cpp.s
+
+src/CMakeFiles/velmora_core.dir/report/output_file.cpp.o: src/CMakeFiles/velmora_core.dir/flags.make
+src/CMakeFiles/velmora_core.dir/report/output_file.cpp.o: /work/main/src/report/output_file.cpp
+src/CMakeFiles/velmora_core.dir/report/output_file.cpp.o: src/CMakeFiles/velmora_core.dir/compiler_depend.ts
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/release/CMakeFiles --progress-num=$(CMAKE_PROGRESS_17) "Building CXX object src/CMakeFiles/velmora_core.dir/report/output_file.cpp.o"
+	cd /work/main/build/release/src && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT src/CMakeFiles/velmora_core.dir/report/output_file.cpp.o -MF CMakeFiles/velmora_core.dir/report/output_file.cpp.o.d -o CMakeFiles/velmora_core.dir/report/output_file.cpp.o -c /work/main/src/report/output_file.cpp
+
+src/CMakeFiles/velmora_core.dir/report/output_file.cpp.i: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/velmora_core.dir/report/output_file.cpp.i"
+	cd /work/main/build/release/src && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/src/report/output_file.cpp > CMakeFiles/velmora_core.dir/report/output_file.cpp.i
+
+src/CMakeFiles/velmora_core.dir/report/output_file.cpp.s: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/velmora_core.dir/report/output_file.cpp.s"
+	cd /work/main/build/release/src && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/src/report/output_file.cpp -o CMakeFiles/velmora_core.dir/report/output_file.cpp.s
+
+src/CMakeFiles/velmora_core.dir/report/tis_table.cpp.o: src/CMakeFiles/velmora_core.dir/flags.make
+src/CMakeFiles/velmora_core.dir/report/tis_table.cpp.o: /work/main/src/report/tis_table.cpp
+src/CMakeFiles/velmora_core.dir/report/tis_table.cpp.o: src/CMakeFiles/velmora_core.dir/compiler_depend.ts
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/release/CMakeFiles --progress-num=$(CMAKE_PROGRESS_18) "Building CXX object src/CMakeFiles/velmora_core.dir/report/tis_table.cpp.o"
+	cd /work/main/build/release/src && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT src/CMakeFiles/velmora_core.dir/report/tis_table.cpp.o -MF CMakeFiles/velmora_core.dir/report/tis_table.cpp.o.d -o CMakeFiles/velmora_core.dir/report/tis_table.cpp.o -c /work/main/src/report/tis_table.cpp
+
+src/CMakeFiles/velmora_core.dir/report/tis_table.cpp.i: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/velmora_core.dir/report/tis_table.cpp.i"
+	cd /work/main/build/release/src && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/src/report/tis_table.cpp > CMakeFiles/velmora_core.dir/report/tis_table.cpp.i
+
+src/CMakeFiles/velmora_core.dir/report/tis_table.cpp.s: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/velmora_core.dir/report/tis_table.cpp.s"
+	cd /work/main/build/release/src && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/src/report/tis_table.cpp -o CMakeFiles/velmora_core.dir/report/tis_table.cpp.s
+
+src/CMakeFiles/velmora_core.dir/report/parameter_file.cpp.o: src/CMakeFiles/velmora_core.dir/flags.make
+src/CMakeFiles/velmora_core.dir/report/parameter_file.cpp.o: /work/main/src/report/parameter_file.cpp
+src/CMakeFiles/velmora_core.dir/report/parameter_file.cpp.o: src/CMakeFiles/velmora_core.dir/compiler_depend.ts
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/release/CMakeFiles --progress-num=$(CMAKE_PROGRESS_19) "Building CXX object src/CMakeFiles/velmora_core.dir/report/parameter_file.cpp.o"
+	cd /work/main/build/release/src && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT src/CMakeFiles/velmora_core.dir/report/parameter_file.cpp.o -MF CMakeFiles/velmora_core.dir/report/parameter_file.cpp.o.d -o CMakeFiles/velmora_core.dir/report/parameter_file.cpp.o -c /work/main/src/report/parameter_file.cpp
+
+src/CMakeFiles/velmora_core.dir/report/parameter_file.cpp.i: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/velmora_core.dir/report/parameter_file.cpp.i"
+	cd /work/main/build/release/src && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/src/report/parameter_file.cpp > CMakeFiles/velmora_core.dir/report/parameter_file.cpp.i
+
+src/CMakeFiles/velmora_core.dir/report/parameter_file.cpp.s: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/velmora_core.dir/report/parameter_file.cpp.s"
+	cd /work/main/build/release/src && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/src/report/parameter_file.cpp -o CMakeFiles/velmora_core.dir/report/parameter_file.cpp.s
+
 src/CMakeFiles/velmora_core.dir/driver/run.cpp.o: src/CMakeFiles/velmora_core.dir/flags.make
 src/CMakeFiles/velmora_core.dir/driver/run.cpp.o: /work/main/src/driver/run.cpp
 src/CMakeFiles/velmora_core.dir/driver/run.cpp.o: src/CMakeFiles/velmora_core.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/release/CMakeFiles --progress-num=$(CMAKE_PROGRESS_13) "Building CXX object src/CMakeFiles/velmora_core.dir/driver/run.cpp.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/release/CMakeFiles --progress-num=$(CMAKE_PROGRESS_20) "Building CXX object src/CMakeFiles/velmora_core.dir/driver/run.cpp.o"
 	cd /work/main/build/release/src && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT src/CMakeFiles/velmora_core.dir/driver/run.cpp.o -MF CMakeFiles/velmora_core.dir/driver/run.cpp.o.d -o CMakeFiles/velmora_core.dir/driver/run.cpp.o -c /work/main/src/driver/run.cpp
 
 src/CMakeFiles/velmora_core.dir/driver/run.cpp.i: cmake_force
@@ -265,6 +363,13 @@ velmora_core_OBJECTS = \
 "CMakeFiles/velmora_core.dir/driver/frames.cpp.o" \
 "CMakeFiles/velmora_core.dir/driver/console.cpp.o" \
 "CMakeFiles/velmora_core.dir/driver/output_guard.cpp.o" \
+"CMakeFiles/velmora_core.dir/model/candidates.cpp.o" \
+"CMakeFiles/velmora_core.dir/model/site_model.cpp.o" \
+"CMakeFiles/velmora_core.dir/model/scoring.cpp.o" \
+"CMakeFiles/velmora_core.dir/model/training.cpp.o" \
+"CMakeFiles/velmora_core.dir/report/output_file.cpp.o" \
+"CMakeFiles/velmora_core.dir/report/tis_table.cpp.o" \
+"CMakeFiles/velmora_core.dir/report/parameter_file.cpp.o" \
 "CMakeFiles/velmora_core.dir/driver/run.cpp.o"
 
 # External object files for target velmora_core
@@ -282,10 +387,17 @@ src/libvelmora_core.a: src/CMakeFiles/velmora_core.dir/annotation/gene_list_read
 src/libvelmora_core.a: src/CMakeFiles/velmora_core.dir/driver/frames.cpp.o
 src/libvelmora_core.a: src/CMakeFiles/velmora_core.dir/driver/console.cpp.o
 src/libvelmora_core.a: src/CMakeFiles/velmora_core.dir/driver/output_guard.cpp.o
+src/libvelmora_core.a: src/CMakeFiles/velmora_core.dir/model/candidates.cpp.o
+src/libvelmora_core.a: src/CMakeFiles/velmora_core.dir/model/site_model.cpp.o
+src/libvelmora_core.a: src/CMakeFiles/velmora_core.dir/model/scoring.cpp.o
+src/libvelmora_core.a: src/CMakeFiles/velmora_core.dir/model/training.cpp.o
+src/libvelmora_core.a: src/CMakeFiles/velmora_core.dir/report/output_file.cpp.o
+src/libvelmora_core.a: src/CMakeFiles/velmora_core.dir/report/tis_table.cpp.o
+src/libvelmora_core.a: src/CMakeFiles/velmora_core.dir/report/parameter_file.cpp.o
 src/libvelmora_core.a: src/CMakeFiles/velmora_core.dir/driver/run.cpp.o
 src/libvelmora_core.a: src/CMakeFiles/velmora_core.dir/build.make
 src/libvelmora_core.a: src/CMakeFiles/velmora_core.dir/link.txt
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --bold --progress-dir=/work/main/build/release/CMakeFiles --progress-num=$(CMAKE_PROGRESS_14) "Linking CXX static library libvelmora_core.a"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --bold --progress-dir=/work/main/build/release/CMakeFiles --progress-num=$(CMAKE_PROGRESS_21) "Linking CXX static library libvelmora_core.a"
 	cd /work/main/build/release/src && $(CMAKE_COMMAND) -P CMakeFiles/velmora_core.dir/cmake_clean_target.cmake
 	cd /work/main/build/release/src && $(CMAKE_COMMAND) -E cmake_link_script CMakeFiles/velmora_core.dir/link.txt --verbose=$(VERBOSE)
 

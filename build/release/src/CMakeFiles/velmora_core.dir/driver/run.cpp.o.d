@@ -182,4 +182,7 @@ src/CMakeFiles/velmora_core.dir/driver/run.cpp.o: \
  /usr/include/c++/12/bits/node_handle.h \
  /usr/include/c++/12/bits/stl_set.h \
  /usr/include/c++/12/bits/stl_multiset.h \
- /usr/include/c++/12/bits/erase_if.h
+ /usr/include/c++/12/bits/erase_if.h /work/main/src/model/scoring.h \
+ /work/main/src/model/candidates.h /work/main/src/model/site_model.h \
+ /work/main/src/model/training.h /work/main/src/report/parameter_file.h \
+ /work/main/src/report/tis_table.h

@@ -1,0 +1,68 @@
+#pragma once
+// Bayesian scoring of candidate starts: class priors times window likelihoods,
+// normalised over the three classes.
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "annotation/gene_record.h"
+#include "input/base_composition.h"
+#include "model/candidates.h"
+#include "model/site_model.h"
+
+namespace velmora {
+
+// A site model laid out for scoring: the per-context log normaliser ln M(i)
+// depends only on the model, the context and the position, so it is taken out
+// of the per-candidate loop once per pass.
+struct PreparedModel {
+    // cell (code, i) - ln M(context of code, i), at code * columns + i
+    std::vector<double> conditional;
+    // ln M(context, 0) by context code (a code with its last digit 0)
+    std::vector<double> firstContext;
+};
+
+// The three prepared models and the log class weights of one pass.
+struct ScoringModels {
+    PreparedModel upstreamFalse;
+    PreparedModel truth;
+    PreparedModel downstreamFalse;
+    double logTrueWeight = 0;
+    double logUpstreamWeight = 0;
+    double logDownstreamWeight = 0;
+    SiteWindow window;
+    std::int32_t rows = 0;
+    std::int32_t columns = 0;
+};
+
+ScoringModels prepareScoring(const ModelParameters& parameters, const SiteWindow& window);
+
+struct PosteriorTriple {
+    double truePosterior = 0;
+    double upstreamPosterior = 0;
+    double downstreamPosterior = 0;
+};
+
+// The three class scores of the candidate at p (natural logs): prior plus window
+// likelihood. The caller guarantees a clean window inside strand.
+struct ClassScores {
+    double upstream = 0;
+    double truth = 0;
+    double downstream = 0;
+};
+ClassScores classScores(const ScoringModels& models, std::string_view strand, std::int64_t p);
+
+// Posteriors of the candidate at p; the largest score is taken out before
+// exponentiating, so the triple is defined where the plain exponentials would
+// overflow or underflow.
+PosteriorTriple classPosteriors(const ScoringModels& models, std::string_view strand, std::int64_t p);
+
+// Every candidate of every gene that passes the scoring gate, with its
+// posteriors, in the file frame, gene by gene and upstream first. genes is
+// the caller's copy; its lefts are overwritten.
+std::vector<GeneRecord> scoreAllCandidates(const ScoringModels& models, const BaseComposition& composition,
+                                           std::vector<GeneRecord> genes, const CodonTable& codons,
+                                           std::int32_t maxOrder);
+
+}  // namespace velmora

@@ -1,0 +1,29 @@
+#pragma once
+// One stage of the cascade: estimate the models from the current starts, move
+// every gene to its best candidate, repeat until the starts settle.
+
+#include <cstdint>
+#include <ostream>
+#include <vector>
+
+#include "annotation/gene_record.h"
+#include "input/base_composition.h"
+#include "input/failure.h"
+#include "model/candidates.h"
+#include "model/site_model.h"
+
+namespace velmora {
+
+inline constexpr int maxIterations = 20;
+
+// Runs the passes of one stage at window.order on genes (strand frame, changed
+// in place), printing the stage's lines on console. parameters holds the
+// models of the last pass afterwards.
+StageResult trainStage(ModelParameters& parameters, const BaseComposition& composition, std::vector<GeneRecord>& genes,
+                       const CodonTable& codons, const SiteWindow& window, std::int32_t maxOrder,
+                       std::ostream& console);
+
+// The stage ends when more than 999 in 1000 genes kept their start.
+inline bool hasConverged(double unchangedFraction) { return unchangedFraction > 0.999; }
+
+}  // namespace velmora

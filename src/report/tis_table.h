@@ -1,0 +1,23 @@
+#pragma once
+// The candidate table and the prediction table: one fixed-width line per
+// record, sorted by right end (descending), then left end (ascending).
+
+#include <string>
+#include <vector>
+
+#include "annotation/gene_record.h"
+#include "input/failure.h"
+
+namespace velmora {
+
+// Sorts records into table order in place (stable: records equal in both keys
+// keep their order).
+void sortForTable(std::vector<GeneRecord>& records);
+
+// One table line of a record in the file frame, line feed included.
+void appendTableLine(std::string& out, const GeneRecord& record);
+
+// Sorts records and writes them to path; fails when the file cannot be written.
+StageResult writeTisTable(std::vector<GeneRecord>& records, const std::string& path);
+
+}  // namespace velmora
