@@ -1,0 +1,128 @@
+#include "support/test_support.h"
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace velmora::testing {
+
+ScratchDir::ScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "velmora-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+    std::error_code ignored;
+    // Tests may leave read-only files or folders behind.
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void writeFile(const std::string& path, const std::string& content) {
+    std::ofstream out(path, std::ios::binary);
+    out << content;
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeGzipFile(const std::string& path, const std::string& content) {
+    gzFile file = gzopen(path.c_str(), "wb9");
+    if (!file) throw std::runtime_error("cannot write " + path);
+    if (!content.empty()) gzwrite(file, content.data(), static_cast<unsigned>(content.size()));
+    gzclose(file);
+}
+
+namespace {
+std::string drain(int fd) {
+    std::string text;
+    std::array<char, 65536> buffer{};
+    ssize_t n;
+    while ((n = read(fd, buffer.data(), buffer.size())) > 0) text.append(buffer.data(), static_cast<std::size_t>(n));
+    return text;
+}
+}  // namespace
+
+CommandResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::string& workDir) {
+    // Standard error goes to a file so that neither pipe can fill while the other is read.
+    char errorPath[] = "/tmp/velmora-stderr-XXXXXX";
+    const int errorFd = mkstemp(errorPath);
+    int outPipe[2];
+    if (errorFd < 0 || pipe(outPipe) != 0) throw std::runtime_error("pipe failed");
+    const pid_t child = fork();
+    if (child == 0) {
+        const int nullFd = open("/dev/null", O_RDONLY);
+        dup2(nullFd, 0);
+        dup2(outPipe[1], 1);
+        dup2(errorFd, 2);
+        close(outPipe[0]);
+        if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(127);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    close(outPipe[1]);
+    CommandResult result;
+    result.output = drain(outPipe[0]);
+    close(outPipe[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    lseek(errorFd, 0, SEEK_SET);
+    result.errorOutput = drain(errorFd);
+    close(errorFd);
+    unlink(errorPath);
+    return result;
+}
+
+std::string velmoraExecutable() { return VELMORA_EXECUTABLE; }
+std::string compareExecutable() { return VELMORA_COMPARE_EXECUTABLE; }
+std::string sourceDir() { return VELMORA_SOURCE_DIR; }
+
+std::string sharedDataDir() {
+    const std::filesystem::path dir = std::filesystem::path(VELMORA_SOURCE_DIR).parent_path() / "shared" / "data";
+    return std::filesystem::exists(dir / "ecoli_k12_mg1655.fna.gz") ? dir.string() : std::string();
+}
+
+std::string randomBases(std::size_t length, unsigned seed) {
+    std::mt19937 generator(seed);
+    static const char letters[] = "ACGT";
+    std::string bases(length, 'A');
+    for (char& base : bases) base = letters[generator() % 4];
+    return bases;
+}
+
+std::string reverseComplement(const std::string& bases) {
+    std::string out(bases.rbegin(), bases.rend());
+    for (char& c : out) {
+        switch (c) {
+            case 'A': c = 'T'; break;
+            case 'C': c = 'G'; break;
+            case 'G': c = 'C'; break;
+            case 'T': c = 'A'; break;
+            default: break;
+        }
+    }
+    return out;
+}
+
+}  // namespace velmora::testing
