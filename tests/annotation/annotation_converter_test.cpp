@@ -1,0 +1,114 @@
+#include "annotation/annotation_converter.h"
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+
+namespace velmora {
+namespace {
+
+using testing::readFile;
+using testing::ScratchDir;
+using testing::writeFile;
+
+struct Conversion {
+    StageResult result;
+    std::string geneList;
+};
+
+Conversion convert(const std::string& annotation, const std::string& format, bool gzip = false) {
+    ScratchDir dir;
+    const std::string path = dir.file("annotation");
+    if (gzip)
+        testing::writeGzipFile(path, annotation);
+    else
+        writeFile(path, annotation);
+    Conversion conversion;
+    conversion.result = convertAnnotation(path, dir.file("genes.txt"), format);
+    if (!conversion.result) conversion.geneList = readFile(dir.file("genes.txt"));
+    return conversion;
+}
+
+TEST(AnnotationConverter, EachFormatBecomesTheGeneListLayout) {
+    const struct {
+        const char* format;
+        const char* annotation;
+        const char* geneList;
+    } cases[] = {
+        {"GENEMARKS",
+         "GeneMark.hmm PROKARYOTIC\n   Gene    Strand    LeftEnd    RightEnd       Gene     Class\n"
+         "    #                                       Length\n\n"
+         "    1        +        337        2799       2463         1\n"
+         "    2        -       2801        3733        933         2\n",
+         "337 2799 +\n2801 3733 -\n"},
+        {"GLIMMER3",
+         ">NC_000913.3 genome\norf00001      337     2799  +1     8.13\norf00003     5683     3581  -2     4.10\n",
+         "337 2799  +\n3581 5683  -\n"},
+        {"GENBANK",
+         "Title - 1..1000\n2 proteins\nLocation\tStrand\tLength\tPID\n190..255\t+\t21\t1\tthrL\n"
+         "337..2799\t-\t820\t2\tthrA\n",
+         "190 255 +\n337 2799 -\n"},
+        {"REFSEQ", "Location Strand\n\n190..255 + 21\n\n\n337..2799 - 820\n", "190 255 +\n337 2799 -\n"},
+        {"MED", "337 2799 +\n# a header line is copied too\n3581 5683 -\n",
+         "337 2799 +\n# a header line is copied too\n3581 5683 -\n"},
+        // The strand token is copied as it stands; the reader decides.
+        {"GENEMARKS", "#\n1 forward 10 20\n", "10 20 forward\n"},
+        // A frame without "+" is a reverse gene, even a word.
+        {"GLIMMER3", "header\norf1 100 200 forward 1\n", "200 100  -\n"},
+        // Missing marker lines give an empty list.
+        {"GENEMARKS", "1 + 337 2799\n", ""},
+        {"GENBANK", "190..255 +\n", ""},
+        {"GENEMARKS", "line\n#\n", ""},
+        // Fields that hold no number give 0; a location without ".." has no right end.
+        {"GENEMARKS", "#\n1 + <337 2799\n", "0 2799 +\n"},
+        {"REFSEQ", "Location\ncomplement(190..255) -\n190 +\n", "0 255 -\n190 0 +\n"},
+        // A short row takes its missing fields from the next line.
+        {"GENEMARKS", "#\n1 + 337\n2799 2463 1\n2 - 5 8 9\n", "337 2799 +\n5 8 -\n"},
+        // The file ends before the fields a row needs: no row, or zeros for the rest.
+        {"GENEMARKS", "#\n1 + 337 2799\n2 -\n", "337 2799 +\n"},
+        {"GENEMARKS", "#\n1 + 337\n", "337 0 +\n"},
+        {"GLIMMER3", "header\norf1", "0 0  -\n"},
+        // Numbers beyond 32 bits saturate.
+        {"MED", "1 2 +\n", "1 2 +\n"},
+        {"GENEMARKS", "#\n1 + 99999999999 5\n", "2147483647 5 +\n"},
+        {"GLIMMER3", "", ""},
+    };
+    for (const auto& c : cases) {
+        const Conversion conversion = convert(c.annotation, c.format);
+        ASSERT_FALSE(conversion.result) << conversion.result->message;
+        EXPECT_EQ(conversion.geneList, c.geneList) << c.format << ": " << c.annotation;
+    }
+}
+
+TEST(AnnotationConverter, LineEndsWithCarriageReturnsAndGzipChangeNothing) {
+    const std::string glimmer = ">chr\r\norf1 337 2799 +1 8.1\r\norf2 5683 3581 -2 4.1\r\n";
+    EXPECT_EQ(convert(glimmer, "GLIMMER3").geneList, "337 2799  +\n3581 5683  -\n");
+    EXPECT_EQ(convert(glimmer, "GLIMMER3", true).geneList, "337 2799  +\n3581 5683  -\n");
+    EXPECT_EQ(convert("337 2799 +\r\n", "MED").geneList, "337 2799 +\n");
+}
+
+TEST(AnnotationConverter, Failures) {
+    ScratchDir dir;
+    writeFile(dir.file("annotation"), "337 2799 +\n");
+    const StageResult missing = convertAnnotation(dir.file("none"), dir.file("genes.txt"), "MED");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->message, "File " + dir.file("none") + " not found");
+    EXPECT_EQ(missing->status, 1);
+
+    const StageResult unknown = convertAnnotation(dir.file("annotation"), dir.file("genes.txt"), "Genemarks");
+    ASSERT_TRUE(unknown);
+    EXPECT_EQ(unknown->message,
+              "INPUT format \"Genemarks\" is not known; use one of GENEMARKS, GLIMMER3, GENBANK, REFSEQ, MED");
+
+    const StageResult unwritable = convertAnnotation(dir.file("annotation"), dir.file("no/such/genes.txt"), "MED");
+    ASSERT_TRUE(unwritable);
+    EXPECT_EQ(unwritable->message.rfind("Gene list file " + dir.file("no/such/genes.txt") + " cannot be written", 0),
+              0u);
+
+    const StageResult directory = convertAnnotation(dir.path().string(), dir.file("genes.txt"), "MED");
+    ASSERT_TRUE(directory);
+    EXPECT_EQ(directory->message, "Annotation file " + dir.path().string() + " is a directory");
+}
+
+}  // namespace
+}  // namespace velmora

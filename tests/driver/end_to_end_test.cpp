@@ -1,0 +1,199 @@
+// The built executable on small inputs: console, exit status and files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+
+#include "support/test_support.h"
+
+namespace velmora {
+namespace {
+
+using testing::readFile;
+using testing::runProgram;
+using testing::ScratchDir;
+using testing::writeFile;
+
+const std::string banner =
+    "----------------------------------------------------------------\n"
+    "-------------------- WELCOME TO Velmora ------------------------\n"
+    "----------------------------------------------------------------\n";
+
+const std::string standardSettings =
+    "INPUT=MED\nSTART=ATG\nSTART=GTG\nSTART=TTG\nSTOP=TAA\nSTOP=TAG\nSTOP=TGA\nUPSTREAM=30\nDOWNSTREAM=20\nMAXORDER=2\n";
+
+std::string smallDataDir() { return testing::sourceDir() + "/tests/data/small"; }
+
+// Copies the small fixture into dir: genome as small.fna, annotation, settings.
+void placeSmallFixture(const ScratchDir& dir) {
+    std::filesystem::copy_file(smallDataDir() + "/genome.fna", dir.file("small.fna"));
+    std::filesystem::copy_file(smallDataDir() + "/glimmer3.predict", dir.file("glimmer3.predict"));
+    std::filesystem::copy_file(smallDataDir() + "/settings", dir.file("settings"));
+}
+
+std::vector<std::string> filesIn(const ScratchDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(EndToEnd, WrongArgumentCountPrintsTheUsage) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{}, {"genome.fa"}, {"genome.fa", "genes.txt", "extra"}}) {
+        ScratchDir dir;
+        const auto result = runProgram(testing::velmoraExecutable(), arguments, dir.path());
+        EXPECT_EQ(result.status, 255);
+        EXPECT_EQ(result.output, banner + "usage: Velmora.exe FASTA_genome_sequence initial_annotations \n");
+        EXPECT_TRUE(filesIn(dir).empty());
+    }
+}
+
+TEST(EndToEnd, TheSmallGenomeGivesTheStoredOutputsByteForByte) {
+    ScratchDir dir;
+    placeSmallFixture(dir);
+    const auto result = runProgram(testing::velmoraExecutable(), {"small.fna", "glimmer3.predict"}, dir.path());
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(result.errorOutput, "");
+    const std::string expected = smallDataDir() + "/expected/";
+    const std::pair<std::string, std::string> outputs[] = {
+        {"console.txt", result.output},
+        {"small.fnatis_predictions.txt", readFile(dir.file("small.fnatis_predictions.txt"))},
+        {"small.fnaall_candidates.txt", readFile(dir.file("small.fnaall_candidates.txt"))},
+        {"paramters.txt", readFile(dir.file("paramters.txt"))},
+    };
+    // VELMORA_UPDATE_EXPECTED=1 rewrites the stored files after a deliberate change.
+    const bool update = std::getenv("VELMORA_UPDATE_EXPECTED") != nullptr;
+    for (const auto& [name, content] : outputs) {
+        if (update) writeFile(expected + name, content);
+        EXPECT_EQ(content, readFile(expected + name)) << name;
+    }
+    EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"glimmer3.predict", "paramters.txt", "settings",
+                                                       "small.fna", "small.fnaall_candidates.txt",
+                                                       "small.fnatis_predictions.txt"}));
+}
+
+TEST(EndToEnd, RunsAreRepeatableAndReplaceEarlierOutputs) {
+    ScratchDir dir;
+    placeSmallFixture(dir);
+    writeFile(dir.file("paramters.txt"), "left from another genome\n");
+    writeFile(dir.file("small.fnaall_candidates.txt"), std::string(100000, 'x'));
+    ASSERT_EQ(runProgram(testing::velmoraExecutable(), {"small.fna", "glimmer3.predict"}, dir.path()).status, 0);
+    const std::string first = readFile(dir.file("small.fnaall_candidates.txt")) + readFile(dir.file("paramters.txt")) +
+                              readFile(dir.file("small.fnatis_predictions.txt"));
+    ASSERT_EQ(runProgram(testing::velmoraExecutable(), {"small.fna", "glimmer3.predict"}, dir.path()).status, 0);
+    const std::string second = readFile(dir.file("small.fnaall_candidates.txt")) +
+                               readFile(dir.file("paramters.txt")) + readFile(dir.file("small.fnatis_predictions.txt"));
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(readFile(smallDataDir() + "/expected/paramters.txt"), readFile(dir.file("paramters.txt")));
+}
+
+TEST(EndToEnd, GzipInputsGiveTheSameRun) {
+    ScratchDir plain, packed;
+    placeSmallFixture(plain);
+    placeSmallFixture(packed);
+    // Same nine-character prefix, so the same output names.
+    testing::writeGzipFile(packed.file("small.fna.gz"), readFile(plain.file("small.fna")));
+    testing::writeGzipFile(packed.file("glimmer3.predict.gz"), readFile(plain.file("glimmer3.predict")));
+    const auto a = runProgram(testing::velmoraExecutable(), {"small.fna", "glimmer3.predict"}, plain.path());
+    const auto b = runProgram(testing::velmoraExecutable(), {"small.fna.gz", "glimmer3.predict.gz"}, packed.path());
+    ASSERT_EQ(a.status, 0);
+    ASSERT_EQ(b.status, 0) << b.output;
+    std::string expectedConsole = a.output;
+    const std::string genomeLine = "GENOME SEQUENCE: small.fna\n";
+    expectedConsole.replace(expectedConsole.find(genomeLine), genomeLine.size(), "GENOME SEQUENCE: small.fna.gz\n");
+    EXPECT_EQ(b.output, expectedConsole);
+    for (const char* name : {"small.fnatis_predictions.txt", "small.fnaall_candidates.txt", "paramters.txt"})
+        EXPECT_EQ(readFile(plain.file(name)), readFile(packed.file(name))) << name;
+}
+
+struct FailureCase {
+    std::string name;
+    std::string settings;                 // written as ./settings unless empty
+    std::vector<std::string> arguments;
+    std::string lastLine;                 // the message
+    int status;
+};
+
+TEST(EndToEnd, FailuresEndWithOneMessageAndAStatus) {
+    const std::string genome = ">chr\n" + testing::randomBases(3000, 9) + "\n";
+    const FailureCase cases[] = {
+        {"missing settings", "", {"g.fa", "genes.txt"}, "Settings file settings is missing in this folder.", 1},
+        {"missing genome", standardSettings, {"none.fa", "genes.txt"}, "file none.fa not found!", 1},
+        {"missing annotation", standardSettings, {"g.fa", "none.txt"}, "File none.txt not found", 1},
+        {"unknown format", "INPUT=FASTA\nSTART=ATG\nSTOP=TAA\n", {"g.fa", "genes.txt"},
+         "Settings file settings: INPUT format \"FASTA\" is not known; use one of GENEMARKS, GLIMMER3, GENBANK, "
+         "REFSEQ, MED",
+         1},
+        {"two records", standardSettings, {"two.fa", "genes.txt"},
+         "Genome file two.fa holds 2 FASTA records; the genome must be a single record", 1},
+        {"headerless genome", standardSettings, {"genes.txt", "genes.txt"},
+         "Genome file genes.txt does not begin with a FASTA header line (\">\")", 1},
+        {"annotation is the table", standardSettings, {"g.fa", "g.fatis_predictions.txt"},
+         "Output file g.fatis_predictions.txt would overwrite the input file g.fatis_predictions.txt; nothing was "
+         "written",
+         1},
+    };
+    for (const FailureCase& c : cases) {
+        ScratchDir dir;
+        writeFile(dir.file("g.fa"), genome);
+        writeFile(dir.file("two.fa"), genome + ">second\nACGT\n");
+        writeFile(dir.file("genes.txt"), "5000 6000 +\n");
+        writeFile(dir.file("g.fatis_predictions.txt"), "101 400 +\n");
+        if (!c.settings.empty()) writeFile(dir.file("settings"), c.settings);
+        const std::vector<std::string> before = filesIn(dir);
+        const std::string tableBefore = readFile(dir.file("g.fatis_predictions.txt"));
+        const auto result = runProgram(testing::velmoraExecutable(), c.arguments, dir.path());
+        EXPECT_EQ(result.status, c.status) << c.name;
+        ASSERT_FALSE(result.output.empty());
+        const std::string output = result.output.substr(0, result.output.size() - 1);
+        EXPECT_EQ(output.substr(output.rfind('\n') + 1), c.lastLine) << c.name;
+        EXPECT_EQ(result.output.rfind(banner, 0), 0u) << c.name;
+        EXPECT_EQ(filesIn(dir), before) << c.name << ": no output file is left";
+        EXPECT_EQ(readFile(dir.file("g.fatis_predictions.txt")), tableBefore) << c.name;
+    }
+}
+
+TEST(EndToEnd, EmptyGeneListStopsAfterTheCount) {
+    ScratchDir dir;
+    writeFile(dir.file("settings"), standardSettings);
+    writeFile(dir.file("g.fa"), ">chr\n" + testing::randomBases(3000, 9) + "\n");
+    writeFile(dir.file("genes.txt"), "5000 6000 +\n");
+    const auto result = runProgram(testing::velmoraExecutable(), {"g.fa", "genes.txt"}, dir.path());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.output.find("  NUMBER OF GENE: 0\nAnnotation file genes.txt holds no usable gene\n"),
+              std::string::npos);
+    // The gene list stays where the run stopped.
+    EXPECT_EQ(readFile(dir.file("g.fatis_predictions.txt")), "5000 6000 +\n");
+}
+
+TEST(EndToEnd, UnwritableOutputIsAnErrorNotAReport) {
+    // A full device takes the file but not its bytes, also for root.
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    ScratchDir dir;
+    placeSmallFixture(dir);
+    std::filesystem::create_symlink("/dev/full", dir.file("paramters.txt"));
+    const auto result = runProgram(testing::velmoraExecutable(), {"small.fna", "glimmer3.predict"}, dir.path());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output.find("PARAMTERS LERANED"), std::string::npos);
+    EXPECT_NE(result.output.find("TIS PREDICTION FOR EACH GENE"), std::string::npos);
+    EXPECT_NE(result.output.find("Output file paramters.txt could not be written: No space left on device"),
+              std::string::npos)
+        << result.output;
+}
+
+TEST(EndToEnd, ThePrefixMayEndInsideAFolder) {
+    ScratchDir dir;
+    placeSmallFixture(dir);
+    std::filesystem::create_directory(dir.file("in"));
+    std::filesystem::copy_file(dir.file("small.fna"), dir.file("in/small.fna"));
+    const auto result = runProgram(testing::velmoraExecutable(), {"in/small.fna", "glimmer3.predict"}, dir.path());
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_TRUE(std::filesystem::exists(dir.file("in/small.tis_predictions.txt")));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("in/small.all_candidates.txt")));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("paramters.txt")));
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,164 @@
+#include "model/site_model.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "model/scoring.h"
+#include "support/test_support.h"
+
+namespace velmora {
+namespace {
+
+TEST(SiteModel, TableShapesFollowOrderAndWindow) {
+    ModelParameters parameters;
+    resetModels(parameters, SiteWindow{20, 10, 0});
+    EXPECT_EQ(parameters.trueModel.rows, 4);
+    EXPECT_EQ(parameters.trueModel.columns, 33);
+    EXPECT_EQ(parameters.upstreamFalseModel.values, std::vector<double>(4 * 33, 1.0));
+    resetModels(parameters, SiteWindow{20, 10, 2});
+    EXPECT_EQ(parameters.downstreamFalseModel.rows, 64);
+    EXPECT_EQ(parameters.downstreamFalseModel.values.size(), 64u * 33u);
+}
+
+TEST(CandidatePriors, EvenComposition) {
+    ModelParameters parameters;
+    ASSERT_FALSE(estimateCandidatePriors(parameters, 0.25, 0.25, 0.25, 0.25));
+    ASSERT_EQ(parameters.candidateCountDistribution.size(), 14u);
+    for (std::size_t i = 0; i < 14; ++i)
+        EXPECT_DOUBLE_EQ(parameters.candidateCountDistribution[i], std::pow(0.5, static_cast<double>(i) + 1));
+    EXPECT_EQ(parameters.maxCandidates, 14);
+    EXPECT_EQ(parameters.trueWeight, 1.0);
+    EXPECT_EQ(parameters.upstreamWeight, 0.998291015625);
+    EXPECT_EQ(parameters.downstreamWeight, 12.001708984375);
+}
+
+TEST(CandidatePriors, SkewedCompositionAndWeightsAddUp) {
+    ModelParameters parameters;
+    ASSERT_FALSE(estimateCandidatePriors(parameters, 0.2, 0.3, 0.3, 0.2));
+    EXPECT_EQ(parameters.maxCandidates, 17);
+    EXPECT_NEAR(parameters.upstreamWeight, 1.3105, 5e-5);
+    EXPECT_NEAR(parameters.downstreamWeight, 14.6895, 5e-5);
+    EXPECT_DOUBLE_EQ(parameters.trueWeight + parameters.upstreamWeight + parameters.downstreamWeight,
+                     parameters.maxCandidates);
+}
+
+TEST(CandidatePriors, RefusesCompositionsWithoutStopCodons) {
+    ModelParameters parameters;
+    for (const auto& shares : {std::array<double, 4>{0, 0.5, 0.25, 0.25}, std::array<double, 4>{0.5, 0.25, 0.25, 0},
+                               std::array<double, 4>{0.00001, 0.5, 0.49998, 0.00001}}) {
+        const StageResult result = estimateCandidatePriors(parameters, shares[0], shares[1], shares[2], shares[3]);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->message.find('\n'), std::string::npos);
+    }
+}
+
+TEST(SiteModel, OneWindowOfOrderZero) {
+    // One true site; every column gives the seen digit 2/5 and the others 1/5.
+    SiteModel model;
+    model.rows = 4;
+    model.columns = 3;
+    model.values = {2, 1, 1, 1, 2, 1, 1, 1, 2, 1, 1, 1};
+    normalizeColumns(model);
+    EXPECT_DOUBLE_EQ(model.values[0], 0.4);
+    EXPECT_DOUBLE_EQ(model.values[3], 0.2);
+    EXPECT_DOUBLE_EQ(model.values[4], 0.4);
+    toLogarithms(model);
+    EXPECT_DOUBLE_EQ(model.values[0], std::log(0.4));
+    // "012" scores ln 0.4 three times, plus the order-0 normaliser ln(sum of column 0) = ln 1.
+    EXPECT_NEAR(windowLogScore(model, "012", 0, 0), 3 * std::log(0.4), 1e-12);
+    SiteModel zero = model;
+    zero.values[0] = 0;
+    toLogarithms(zero);
+    EXPECT_DOUBLE_EQ(zero.values[0], std::log(1e-8));
+}
+
+TEST(SiteModel, HigherOrderScoreIsAChainOfConditionals) {
+    // Order 1, two columns: the window "013" reads digits 0,1 at position 0 and 1,3 at position 1.
+    SiteModel model;
+    model.rows = 16;
+    model.columns = 2;
+    model.values.resize(32);
+    for (std::size_t i = 0; i < model.values.size(); ++i) model.values[i] = 1.0 + static_cast<double>(i % 7);
+    normalizeColumns(model);
+    toLogarithms(model);
+    auto p = [&](int code, int column) { return std::exp(model.values[code * 2 + column]); };
+    auto context = [&](int first, int column) {
+        double total = 0;
+        for (int n = 0; n < 4; ++n) total += p(first * 4 + n, column);
+        return total;
+    };
+    const double expected = std::log(context(0, 0)) + std::log(p(0 * 4 + 1, 0) / context(0, 0)) +
+                            std::log(p(1 * 4 + 3, 1) / context(1, 1));
+    EXPECT_NEAR(windowLogScore(model, "013", 0, 1), expected, 1e-12);
+}
+
+TEST(Scoring, PreparedScoresEqualTheDirectFormulaBitForBit) {
+    const std::string strand = [] {
+        std::string bases = testing::randomBases(400, 11);
+        for (char& c : bases) c = c == 'A' ? '0' : c == 'C' ? '1' : c == 'G' ? '2' : '3';
+        return bases;
+    }();
+    for (std::int32_t order : {0, 1, 2, 3}) {
+        const SiteWindow window{12, 9, order};
+        ModelParameters parameters;
+        resetModels(parameters, window);
+        // Arbitrary uneven counts so that every table differs.
+        for (SiteModel* model : {&parameters.trueModel, &parameters.upstreamFalseModel, &parameters.downstreamFalseModel})
+            for (std::size_t i = 0; i < model->values.size(); ++i)
+                model->values[i] += static_cast<double>((i * (model == &parameters.trueModel ? 7 : 3)) % 11);
+        for (SiteModel* model : {&parameters.trueModel, &parameters.upstreamFalseModel, &parameters.downstreamFalseModel}) {
+            normalizeColumns(*model);
+            toLogarithms(*model);
+        }
+        ASSERT_FALSE(estimateCandidatePriors(parameters, 0.3, 0.2, 0.2, 0.3));
+        const ScoringModels models = prepareScoring(parameters, window);
+        for (std::int64_t p = window.upstreamLength; p + window.downstreamLength + 3 + order < 400; p += 7) {
+            const ClassScores scores = classScores(models, strand, p);
+            const std::int64_t ws = p - window.upstreamLength;
+            EXPECT_EQ(scores.truth, std::log(parameters.trueWeight) + windowLogScore(parameters.trueModel, strand, ws, order));
+            EXPECT_EQ(scores.upstream,
+                      std::log(parameters.upstreamWeight) + windowLogScore(parameters.upstreamFalseModel, strand, ws, order));
+            EXPECT_EQ(scores.downstream, std::log(parameters.downstreamWeight) +
+                                             windowLogScore(parameters.downstreamFalseModel, strand, ws, order));
+        }
+    }
+}
+
+TEST(Scoring, EqualModelsGiveTheClassPriors) {
+    const SiteWindow window{5, 5, 1};
+    ModelParameters parameters;
+    resetModels(parameters, window);
+    for (SiteModel* model : {&parameters.trueModel, &parameters.upstreamFalseModel, &parameters.downstreamFalseModel}) {
+        normalizeColumns(*model);
+        toLogarithms(*model);
+    }
+    ASSERT_FALSE(estimateCandidatePriors(parameters, 0.25, 0.25, 0.25, 0.25));
+    const ScoringModels models = prepareScoring(parameters, window);
+    const PosteriorTriple triple = classPosteriors(models, "0123012301230123", 5);
+    EXPECT_NEAR(triple.truePosterior, 1.0 / 14, 1e-12);
+    EXPECT_NEAR(triple.upstreamPosterior, 0.998291015625 / 14, 1e-12);
+    EXPECT_NEAR(triple.downstreamPosterior, 12.001708984375 / 14, 1e-12);
+}
+
+TEST(Scoring, PosteriorsStayDefinedWhereExponentialsWouldUnderflow) {
+    // A window of 1000 bases scores about 1000 ln 0.25 = -1386 in every class:
+    // exp() of that is 0, and the plain form would divide 0 by 0.
+    const SiteWindow window{500, 497, 0};
+    ModelParameters parameters;
+    resetModels(parameters, window);
+    for (SiteModel* model : {&parameters.trueModel, &parameters.upstreamFalseModel, &parameters.downstreamFalseModel}) {
+        normalizeColumns(*model);
+        toLogarithms(*model);
+    }
+    ASSERT_FALSE(estimateCandidatePriors(parameters, 0.25, 0.25, 0.25, 0.25));
+    const ScoringModels models = prepareScoring(parameters, window);
+    const std::string strand(1000, '2');
+    ASSERT_EQ(std::exp(classScores(models, strand, 500).truth), 0.0);
+    const PosteriorTriple triple = classPosteriors(models, strand, 500);
+    EXPECT_NEAR(triple.truePosterior, 1.0 / 14, 1e-12);
+    EXPECT_NEAR(triple.truePosterior + triple.upstreamPosterior + triple.downstreamPosterior, 1.0, 1e-12);
+}
+
+}  // namespace
+}  // namespace velmora
