@@ -1,0 +1,175 @@
+#include "annotation/gff3_reader.h"
+
+#include <charconv>
+#include <limits>
+#include <string_view>
+#include <unordered_map>
+
+#include "input/text_source.h"
+
+namespace velmora {
+
+namespace {
+
+// Why a row is left out, in the order the reasons are tried.
+enum class LeftOut { none, badCoordinates, badStrand, pseudo, partial };
+
+struct CdsRow {
+    CdsFeature feature;
+    LeftOut reason = LeftOut::none;
+    bool hasId = false;  // the ID came from the file, not from the line number
+};
+
+void splitTabs(std::string_view line, std::vector<std::string_view>& columns) {
+    columns.clear();
+    std::size_t begin = 0;
+    for (;;) {
+        const std::size_t tab = line.find('\t', begin);
+        columns.push_back(line.substr(begin, tab == std::string_view::npos ? std::string_view::npos : tab - begin));
+        if (tab == std::string_view::npos) return;
+        begin = tab + 1;
+    }
+}
+
+bool isBlank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
+
+// A position: digits only, 1..INT32_MAX.
+bool parsePosition(std::string_view text, std::int32_t& value) {
+    if (text.empty() || text.front() < '0' || text.front() > '9') return false;
+    std::int64_t wide = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), wide);
+    if (error != std::errc() || end != text.data() + text.size()) return false;
+    if (wide < 1 || wide > std::numeric_limits<std::int32_t>::max()) return false;
+    value = static_cast<std::int32_t>(wide);
+    return true;
+}
+
+std::string_view trimSpaces(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+bool equalsIgnoringCase(std::string_view text, std::string_view lower) {
+    if (text.size() != lower.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != lower[i]) return false;
+    }
+    return true;
+}
+
+// The attributes that decide whether a row is kept.
+struct CdsAttributes {
+    std::string_view id;
+    bool pseudo = false;
+    bool partial = false;
+};
+
+CdsAttributes readAttributes(std::string_view column) {
+    CdsAttributes found;
+    std::size_t begin = 0;
+    while (begin <= column.size()) {
+        std::size_t semicolon = column.find(';', begin);
+        if (semicolon == std::string_view::npos) semicolon = column.size();
+        const std::string_view item = trimSpaces(column.substr(begin, semicolon - begin));
+        begin = semicolon + 1;
+        const std::size_t equals = item.find('=');
+        const std::string_view key = item.substr(0, equals);
+        const bool flag = equals == std::string_view::npos;
+        const std::string_view value = flag ? std::string_view() : item.substr(equals + 1);
+        if (key == "ID") {
+            found.id = value;
+        } else if (key == "pseudo") {
+            if (flag || equalsIgnoringCase(value, "true")) found.pseudo = true;
+        } else if (key == "partial") {
+            // Prodigal writes partial=00 for a complete gene and 10, 01 or 11 for a cut one.
+            if (flag || !(value == "00" || equalsIgnoringCase(value, "false"))) found.partial = true;
+        } else if (key == "start_range" || key == "end_range") {
+            found.partial = true;
+        }
+    }
+    return found;
+}
+
+void countLeftOut(LeftOut reason, Gff3Tally& tally) {
+    switch (reason) {
+        case LeftOut::badCoordinates: ++tally.badCoordinates; break;
+        case LeftOut::badStrand: ++tally.badStrand; break;
+        case LeftOut::pseudo: ++tally.pseudo; break;
+        case LeftOut::partial: ++tally.partial; break;
+        case LeftOut::none: break;
+    }
+}
+
+}  // namespace
+
+StageResult readGff3Cds(const std::string& path, std::vector<CdsFeature>& features, Gff3Tally& tally) {
+    features.clear();
+    tally = Gff3Tally{};
+    TextSource source;
+    if (!source.open(path)) return fail("GFF3 file " + path + " " + source.openProblem());
+
+    // Split rows are known only once every row is read, so rows wait here.
+    std::vector<CdsRow> rows;
+    std::unordered_map<std::string, std::int32_t> rowsPerId;
+    std::vector<std::string_view> columns;
+    std::string line;
+    std::int64_t lineNumber = 0;
+    bool anyFeature = false;
+    while (source.readLine(line)) {
+        ++lineNumber;
+        if (line.starts_with("##FASTA")) break;
+        if (line.empty() || line.front() == '#' || isBlank(line)) continue;
+        splitTabs(line, columns);
+        if (columns.size() != 9) {
+            // A gzip stream cut inside a line shows as a short line: say so instead.
+            if (std::string problem = source.streamProblem(); !problem.empty())
+                return fail("GFF3 file " + path + " " + problem);
+            return fail("File " + path + " is not GFF3: line " + std::to_string(lineNumber) + " has " +
+                        std::to_string(columns.size()) + " tab-separated columns, not nine");
+        }
+        anyFeature = true;
+        if (columns[2] != "CDS") continue;
+
+        CdsRow row;
+        row.feature.seqid = columns[0];
+        const CdsAttributes attributes = readAttributes(columns[8]);
+        row.hasId = !attributes.id.empty();
+        row.feature.id = row.hasId ? std::string(attributes.id) : "cds_" + std::to_string(lineNumber);
+        const std::string_view strand = columns[6];
+        row.feature.forward = strand == "+";
+        if (!parsePosition(columns[3], row.feature.start) || !parsePosition(columns[4], row.feature.end) ||
+            row.feature.end < row.feature.start)
+            row.reason = LeftOut::badCoordinates;
+        else if (strand != "+" && strand != "-")
+            row.reason = LeftOut::badStrand;
+        else if (attributes.pseudo)
+            row.reason = LeftOut::pseudo;
+        else if (attributes.partial)
+            row.reason = LeftOut::partial;
+        if (row.hasId) ++rowsPerId[row.feature.id];
+        rows.push_back(std::move(row));
+    }
+    if (std::string problem = source.streamProblem(); !problem.empty())
+        return fail("GFF3 file " + path + " " + problem);
+    if (!anyFeature) return fail("File " + path + " is not GFF3: it holds no feature line");
+
+    tally.cdsRows = static_cast<std::int64_t>(rows.size());
+    for (CdsRow& row : rows) {
+        if (row.reason != LeftOut::none) {
+            countLeftOut(row.reason, tally);
+        } else if (row.hasId && rowsPerId[row.feature.id] > 1) {
+            ++tally.split;
+        } else if ((std::int64_t{row.feature.end} - row.feature.start + 1) % 3 != 0) {
+            ++tally.notWholeCodons;
+        } else {
+            ++tally.kept;
+            features.push_back(std::move(row.feature));
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace velmora

@@ -1,0 +1,118 @@
+// velmora-compare REFERENCE PREDICTION: how many predicted starts agree with
+// a reference annotation of the same genome.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "report/start_comparison.h"
+
+namespace {
+
+constexpr int usageStatus = 2;
+
+const char* const usageText =
+    "usage: velmora-compare [--list] [--reference-format F] [--prediction-format F] REFERENCE PREDICTION\n"
+    "Pairs the genes of two annotations of one genome by their stop codons and\n"
+    "counts the pairs whose start codons agree.\n"
+    "  --list                 also list every stop-matched gene whose start differs\n"
+    "  --reference-format F   format of REFERENCE\n"
+    "  --prediction-format F  format of PREDICTION\n"
+    "F is one of GFF3, VELMORA, GENEMARKS, GLIMMER3, GENBANK, REFSEQ, MED; without\n"
+    "the option GFF3, VELMORA and GLIMMER3 files are recognised from their lines.\n";
+
+struct CompareOptions {
+    std::string referencePath;
+    std::string predictionPath;
+    std::string referenceFormat;   // empty: detect from the file
+    std::string predictionFormat;  // empty: detect from the file
+    bool list = false;             // list the pairs whose starts differ
+    bool help = false;             // print the usage and stop
+};
+
+// Empty on success, else what is wrong with the command line.
+std::string parseOptions(const std::vector<std::string>& arguments, CompareOptions& options) {
+    std::vector<std::string> paths;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+            paths.push_back(argument);
+        } else if (argument == "--") {
+            optionsEnded = true;
+        } else if (argument == "--help" || argument == "-h") {
+            options.help = true;
+        } else if (argument == "--list") {
+            options.list = true;
+        } else if (argument == "--reference-format" || argument == "--prediction-format") {
+            if (i + 1 == arguments.size()) return "option " + argument + " needs a format";
+            const std::string& format = arguments[++i];
+            if (!velmora::isComparisonFormat(format))
+                return "format \"" + format + "\" is not known; use one of " + velmora::comparisonFormatList();
+            (argument == "--reference-format" ? options.referenceFormat : options.predictionFormat) = format;
+        } else {
+            return "unknown option " + argument;
+        }
+    }
+    if (options.help) return {};
+    if (paths.size() != 2) return "expected two annotation files, got " + std::to_string(paths.size());
+    options.referencePath = paths[0];
+    options.predictionPath = paths[1];
+    return {};
+}
+
+// One side of the comparison: its format named or detected, then its genes.
+velmora::StageResult loadSide(const std::string& path, std::string format, const char* option,
+                              velmora::AnnotationSet& set) {
+    if (format.empty()) {
+        if (velmora::StageResult failure = velmora::detectAnnotationFormat(path, format)) return failure;
+        if (format.empty())
+            return velmora::fail("Cannot tell the format of annotation file " + path + "; name it with " + option +
+                                 " (one of " + velmora::comparisonFormatList() + ")");
+    }
+    return velmora::readAnnotationSet(path, format, set);
+}
+
+int runCompare(const std::vector<std::string>& arguments, std::ostream& console) {
+    CompareOptions options;
+    if (const std::string problem = parseOptions(arguments, options); !problem.empty()) {
+        console << "velmora-compare: " << problem << '\n' << usageText;
+        return usageStatus;
+    }
+    if (options.help) {
+        console << usageText;
+        return 0;
+    }
+
+    velmora::AnnotationSet reference, prediction;
+    velmora::StageResult failure =
+        loadSide(options.referencePath, options.referenceFormat, "--reference-format", reference);
+    if (!failure)
+        failure = loadSide(options.predictionPath, options.predictionFormat, "--prediction-format", prediction);
+    if (failure) {
+        console << failure->message << '\n';
+        return failure->status;
+    }
+
+    const velmora::StartComparison comparison = velmora::compareStarts(reference, prediction);
+    std::string report;
+    if (reference.fromGff3) report += velmora::formatGff3Tally("reference", reference.gff3);
+    if (prediction.fromGff3) report += velmora::formatGff3Tally("prediction", prediction.gff3);
+    report += velmora::formatComparison(comparison);
+    if (options.list) report += velmora::formatStartList(comparison, reference, prediction);
+    console << report;
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::ios::sync_with_stdio(false);
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const int status = runCompare(arguments, std::cout);
+    std::cout.flush();
+    if (!std::cout) {
+        std::cerr << "velmora-compare: standard output could not be written\n";
+        return 1;
+    }
+    return status;
+}
