@@ -73,8 +73,7 @@ int runVelmora(const std::vector<std::string>& arguments, std::ostream& console)
         return stop(console, fail("Genome file " + genomePath + " holds " + std::to_string(records.size()) +
                                   " FASTA records; the genome must be a single record"));
     const std::int32_t genomeSize = static_cast<std::int32_t>(coded.size());
-    BaseComposition composition = buildBaseComposition(buildEncodedGenome(coded), std::move(records));
-    std::string().swap(coded);
+    BaseComposition composition = buildBaseComposition(buildEncodedGenome(std::move(coded)), std::move(records));
     printGenomeSummary(console, genomePath, composition);
 
     if (StageResult failure = checkOutputsAreNotInputs({tablePath, candidatesPath, parameterPath},

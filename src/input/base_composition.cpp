@@ -21,6 +21,19 @@ EncodedGenome buildEncodedGenome(const std::string& coded) {
     return genome;
 }
 
+EncodedGenome buildEncodedGenome(std::string&& coded) {
+    EncodedGenome genome;
+    genome.length = static_cast<std::int32_t>(coded.size());
+    genome.reverseStrand.resize(coded.size());
+    const std::size_t n = coded.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = coded[n - 1 - i];
+        genome.reverseStrand[i] = c >= '0' && c <= '3' ? static_cast<char>('0' + ('3' - c)) : c;
+    }
+    genome.forwardStrand = std::move(coded);
+    return genome;
+}
+
 namespace {
 void countComposition(BaseComposition& composition) {
     std::array<std::int64_t, 5> counts{};

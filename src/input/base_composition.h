@@ -31,6 +31,8 @@ struct BaseComposition {
 void complementDigits(std::string& text, std::size_t begin, std::size_t end);
 
 EncodedGenome buildEncodedGenome(const std::string& coded);
+// The same, taking over the coded sequence as the forward strand.
+EncodedGenome buildEncodedGenome(std::string&& coded);
 
 // Copies the strands; the overload taking a temporary moves them instead.
 BaseComposition buildBaseComposition(const EncodedGenome& genome, std::vector<FastaRecord> records = {});

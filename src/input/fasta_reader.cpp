@@ -1,5 +1,6 @@
 #include "input/fasta_reader.h"
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <unordered_set>
@@ -14,6 +15,19 @@ namespace {
 constexpr bool isFastaSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
+
+// Per byte of a sequence line: its coded symbol, or a mark for white space
+// (skipped) and for the line feed (ends the line).
+constexpr char spaceMark = 0;
+constexpr char lineFeedMark = 1;
+constexpr std::array<char, 256> makeSequenceSymbols() {
+    std::array<char, 256> table{};
+    for (int c = 0; c < 256; ++c) table[c] = detail::codingTable[c];
+    for (char c : {' ', '\t', '\v', '\f', '\r'}) table[static_cast<unsigned char>(c)] = spaceMark;
+    table['\n'] = lineFeedMark;
+    return table;
+}
+constexpr std::array<char, 256> sequenceSymbols = makeSequenceSymbols();
 
 Failure genomeFailure(const std::string& path, const std::string& problem) {
     return fail("Genome file " + path + " " + problem);
@@ -36,16 +50,20 @@ StageResult readGenomeFasta(const std::string& path, std::string& coded, std::ve
     bool lineStart = true;
     bool inHeader = false;
     bool inId = false;  // still reading the header's first word
+    std::size_t length = 0;  // symbols coded so far; coded is sized a chunk ahead
     for (;;) {
         const std::size_t n = source.read(chunk.data(), chunk.size());
         if (n == 0) break;
-        for (std::size_t i = 0; i < n; ++i) {
-            const char c = chunk[i];
-            if (first) {
-                first = false;
-                if (c != '>') return genomeFailure(path, "does not begin with a FASTA header line (\">\")");
-            }
+        coded.resize(length + n);
+        char* out = coded.data();
+        std::size_t i = 0;
+        if (first) {
+            first = false;
+            if (chunk[0] != '>') return genomeFailure(path, "does not begin with a FASTA header line (\">\")");
+        }
+        while (i < n) {
             if (inHeader) {
+                const char c = chunk[i++];
                 if (c == '\n') {
                     inHeader = false;
                     lineStart = true;
@@ -59,17 +77,28 @@ StageResult readGenomeFasta(const std::string& path, std::string& coded, std::ve
                 }
                 continue;
             }
-            if (lineStart && c == '>') {
-                if (!records.empty()) records.back().length = coded.size() - records.back().offset;
-                records.push_back(FastaRecord{{}, coded.size(), 0});
+            if (lineStart && chunk[i] == '>') {
+                if (!records.empty()) records.back().length = length - records.back().offset;
+                records.push_back(FastaRecord{{}, length, 0});
                 inHeader = true;
                 inId = true;
+                ++i;
                 continue;
             }
-            lineStart = c == '\n';
-            if (isFastaSpace(c)) continue;
-            coded.push_back(encodeBase(c));
+            // Sequence letters up to the end of the line.
+            lineStart = false;
+            for (; i < n; ++i) {
+                const char symbol = sequenceSymbols[static_cast<unsigned char>(chunk[i])];
+                if (symbol > lineFeedMark) {
+                    out[length++] = symbol;
+                } else if (symbol == lineFeedMark) {
+                    lineStart = true;
+                    ++i;
+                    break;
+                }
+            }
         }
+        coded.resize(length);
     }
     if (std::string problem = source.streamProblem(); !problem.empty()) return genomeFailure(path, problem);
     if (first) return genomeFailure(path, "is empty");

@@ -1,6 +1,9 @@
 #include "model/candidates.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include "input/nucleotide_coding.h"
 
 namespace velmora {
 
@@ -14,10 +17,9 @@ CodonTable buildCodonTable(const RunSettings& settings) {
 }
 
 bool isCleanWindow(std::string_view strand, std::int64_t begin, std::int64_t length) {
-    if (begin < 0 || begin + length > static_cast<std::int64_t>(strand.size())) return false;
-    for (std::int64_t i = begin; i < begin + length; ++i)
-        if (static_cast<unsigned>(static_cast<unsigned char>(strand[i]) - '0') > 3u) return false;
-    return true;
+    if (begin < 0 || length < 0 || begin + length > static_cast<std::int64_t>(strand.size())) return false;
+    // Strand texts hold base digits and the one placeholder only.
+    return std::memchr(strand.data() + begin, nonBaseSymbol, static_cast<std::size_t>(length)) == nullptr;
 }
 
 void findFirstStart(std::string_view strand, GeneRecord& gene, const CodonTable& codons) {
@@ -56,8 +58,9 @@ void trainingSites(std::string_view strand, const GeneRecord& gene, const CodonT
                p + window.downstreamLength + 2 + window.order < size;
     };
     if (left + maxOrder + window.downstreamLength + 1 < size) {
+        // Every start-like codon ends in TG: test that first.
         for (std::int64_t u = std::max<std::int64_t>(left - 200, 0); u <= left - 4; ++u)
-            if (isStartLikeCodon(codonCodeAt(strand, u)) && admitted(u))
+            if (strand[u + 2] == '2' && strand[u + 1] == '3' && isStartLikeCodon(codonCodeAt(strand, u)) && admitted(u))
                 out.push_back({SiteClass::UpstreamFalse, static_cast<std::int32_t>(u - window.upstreamLength)});
     }
     for (std::int64_t i = left + 3; i < right; i += 3)

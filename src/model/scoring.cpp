@@ -8,38 +8,37 @@ namespace velmora {
 
 namespace {
 
-PreparedModel prepareModel(const SiteModel& model) {
-    PreparedModel prepared;
+// Fills class m's share of the interleaved tables.
+void prepareModel(const SiteModel& model, std::size_t m, ScoringModels& models) {
     const std::size_t columns = static_cast<std::size_t>(model.columns);
-    prepared.conditional.resize(model.values.size());
-    prepared.firstContext.assign(static_cast<std::size_t>(model.rows), 0.0);
     std::vector<double> logMass(columns);
     for (std::int32_t context = 0; context < model.rows; context += 4) {
         for (std::size_t i = 0; i < columns; ++i)
             logMass[i] = logContextMass(model, context, static_cast<std::int32_t>(i));
-        prepared.firstContext[static_cast<std::size_t>(context)] = logMass[0];
+        models.firstContext[static_cast<std::size_t>(context) * 3 + m] = logMass[0];
         for (std::int32_t n = 0; n < 4; ++n) {
             const std::size_t row = static_cast<std::size_t>(context + n) * columns;
             for (std::size_t i = 0; i < columns; ++i)
-                prepared.conditional[row + i] = model.values[row + i] - logMass[i];
+                models.conditional[(row + i) * 3 + m] = model.values[row + i] - logMass[i];
         }
     }
-    return prepared;
 }
 
 }  // namespace
 
 ScoringModels prepareScoring(const ModelParameters& parameters, const SiteWindow& window) {
     ScoringModels models;
-    models.upstreamFalse = prepareModel(parameters.upstreamFalseModel);
-    models.truth = prepareModel(parameters.trueModel);
-    models.downstreamFalse = prepareModel(parameters.downstreamFalseModel);
+    models.rows = parameters.trueModel.rows;
+    models.columns = parameters.trueModel.columns;
+    models.conditional.resize(parameters.trueModel.values.size() * 3);
+    models.firstContext.assign(static_cast<std::size_t>(models.rows) * 3, 0.0);
+    prepareModel(parameters.upstreamFalseModel, 0, models);
+    prepareModel(parameters.trueModel, 1, models);
+    prepareModel(parameters.downstreamFalseModel, 2, models);
     models.logTrueWeight = std::log(parameters.trueWeight);
     models.logUpstreamWeight = std::log(parameters.upstreamWeight);
     models.logDownstreamWeight = std::log(parameters.downstreamWeight);
     models.window = window;
-    models.rows = parameters.trueModel.rows;
-    models.columns = parameters.trueModel.columns;
     return models;
 }
 
@@ -52,31 +51,38 @@ ClassScores classScores(const ScoringModels& models, std::string_view strand, st
     std::uint32_t code = 0;
     for (std::int32_t m = 0; m < order; ++m) code = code * 4 + static_cast<std::uint32_t>(digits[m] - '0');
     // The context of window position 0 is its k digits with a last digit 0.
-    const std::size_t firstContext = (static_cast<std::size_t>(code) * 4) & mask;
-    double up = models.upstreamFalse.firstContext[firstContext];
-    double truth = models.truth.firstContext[firstContext];
-    double down = models.downstreamFalse.firstContext[firstContext];
-    const double* upCells = models.upstreamFalse.conditional.data();
-    const double* trueCells = models.truth.conditional.data();
-    const double* downCells = models.downstreamFalse.conditional.data();
+    const std::size_t firstContext = ((static_cast<std::size_t>(code) * 4) & mask) * 3;
+    double up = models.firstContext[firstContext];
+    double truth = models.firstContext[firstContext + 1];
+    double down = models.firstContext[firstContext + 2];
+    const double* cells = models.conditional.data();
     for (std::int32_t i = 0; i < columns; ++i) {
         code = (code * 4 + static_cast<std::uint32_t>(digits[i + order] - '0')) & mask;
-        const std::size_t cell = static_cast<std::size_t>(code) * columns + i;
-        up += upCells[cell];
-        truth += trueCells[cell];
-        down += downCells[cell];
+        const double* cell = cells + (static_cast<std::size_t>(code) * columns + i) * 3;
+        up += cell[0];
+        truth += cell[1];
+        down += cell[2];
     }
     return {models.logUpstreamWeight + up, models.logTrueWeight + truth, models.logDownstreamWeight + down};
 }
 
-PosteriorTriple classPosteriors(const ScoringModels& models, std::string_view strand, std::int64_t p) {
-    const ClassScores s = classScores(models, strand, p);
+namespace {
+
+PosteriorTriple posteriorsOf(const ClassScores& s) {
     const double top = std::max({s.upstream, s.truth, s.downstream});
-    const double eT = std::exp(s.truth - top);
-    const double eU = std::exp(s.upstream - top);
-    const double eD = std::exp(s.downstream - top);
+    // The largest term is exp(0) = 1 exactly.
+    auto term = [top](double score) { return score == top ? 1.0 : std::exp(score - top); };
+    const double eT = term(s.truth);
+    const double eU = term(s.upstream);
+    const double eD = term(s.downstream);
     const double sum = eU + eT + eD;
     return {eT / sum, eU / sum, eD / sum};
+}
+
+}  // namespace
+
+PosteriorTriple classPosteriors(const ScoringModels& models, std::string_view strand, std::int64_t p) {
+    return posteriorsOf(classScores(models, strand, p));
 }
 
 std::vector<GeneRecord> scoreAllCandidates(const ScoringModels& models, const BaseComposition& composition,

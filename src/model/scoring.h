@@ -13,21 +13,15 @@
 
 namespace velmora {
 
-// A site model laid out for scoring: the per-context log normaliser ln M(i)
-// depends only on the model, the context and the position, so it is taken out
-// of the per-candidate loop once per pass.
-struct PreparedModel {
-    // cell (code, i) - ln M(context of code, i), at code * columns + i
-    std::vector<double> conditional;
-    // ln M(context, 0) by context code (a code with its last digit 0)
-    std::vector<double> firstContext;
-};
-
-// The three prepared models and the log class weights of one pass.
+// The three site models of one pass laid out for scoring. The log normaliser
+// ln M(i) depends only on the model, the context and the position, so it is
+// taken out of the per-candidate loop once per pass; the three classes' cells
+// of one (code, position) sit side by side, in SiteClass order.
 struct ScoringModels {
-    PreparedModel upstreamFalse;
-    PreparedModel truth;
-    PreparedModel downstreamFalse;
+    // cell (code, i) - ln M(context of code, i) of class m, at (code * columns + i) * 3 + m
+    std::vector<double> conditional;
+    // ln M(context, 0) of class m by context code (a code with its last digit 0), at context * 3 + m
+    std::vector<double> firstContext;
     double logTrueWeight = 0;
     double logUpstreamWeight = 0;
     double logDownstreamWeight = 0;
@@ -57,6 +51,7 @@ ClassScores classScores(const ScoringModels& models, std::string_view strand, st
 // exponentiating, so the triple is defined where the plain exponentials would
 // overflow or underflow.
 PosteriorTriple classPosteriors(const ScoringModels& models, std::string_view strand, std::int64_t p);
+
 
 // Every candidate of every gene that passes the scoring gate, with its
 // posteriors, in the file frame, gene by gene and upstream first. genes is

@@ -1,5 +1,7 @@
 #include "model/site_model.h"
 
+#include "model/site_counts.h"
+
 #include <cmath>
 
 namespace velmora {
@@ -14,15 +16,6 @@ SiteModel freshModel(std::int32_t rows, std::int32_t columns) {
     return model;
 }
 
-SiteModel& modelOf(ModelParameters& parameters, SiteClass siteClass) {
-    switch (siteClass) {
-        case SiteClass::UpstreamFalse: return parameters.upstreamFalseModel;
-        case SiteClass::TrueSite: return parameters.trueModel;
-        case SiteClass::DownstreamFalse: break;
-    }
-    return parameters.downstreamFalseModel;
-}
-
 }  // namespace
 
 void resetModels(ModelParameters& parameters, const SiteWindow& window) {
@@ -35,52 +28,12 @@ void resetModels(ModelParameters& parameters, const SiteWindow& window) {
 StageResult estimateModels(ModelParameters& parameters, const BaseComposition& composition,
                            const std::vector<GeneRecord>& genes, const CodonTable& codons, const SiteWindow& window,
                            std::int32_t maxOrder) {
-    std::int64_t upstreamCounts[4] = {0, 0, 0, 0};
-    std::int64_t upstreamPositions = 0;
-    const std::int32_t columns = window.columns();
-    const std::int32_t span = window.span();
-    const std::int32_t order = window.order;
-    const std::uint32_t mask = static_cast<std::uint32_t>(parameters.trueModel.rows) - 1;
-
+    SiteCounts counts = emptySiteCounts(window);
     std::vector<TrainingSite> sites;
-    std::vector<std::uint8_t> digits(static_cast<std::size_t>(span));
-    for (const GeneRecord& gene : genes) {
-        const std::string_view strand = recordStrand(composition, static_cast<std::size_t>(gene.record), gene.forward);
-        trainingSites(strand, gene, codons, window, maxOrder, sites);
-        for (const TrainingSite& site : sites) {
-            bool clean = true;
-            for (std::int32_t i = 0; i < span; ++i) {
-                const unsigned d = static_cast<unsigned char>(strand[site.windowStart + i]) - '0';
-                clean = clean && d <= 3;
-                digits[i] = static_cast<std::uint8_t>(d);
-            }
-            if (!clean) continue;
-            double* cells = modelOf(parameters, site.siteClass).values.data();
-            std::uint32_t code = 0;
-            for (std::int32_t m = 0; m < order; ++m) code = code * 4 + digits[m];
-            for (std::int32_t j = 0; j < columns; ++j) {
-                code = (code * 4 + digits[j + order]) & mask;
-                cells[static_cast<std::size_t>(code) * columns + j] += 1.0;
-            }
-            if (site.siteClass == SiteClass::UpstreamFalse) {
-                for (std::int32_t j = 0; j < columns; ++j) ++upstreamCounts[digits[j]];
-                upstreamPositions += columns;
-            }
-        }
-    }
-    for (SiteModel* model : {&parameters.trueModel, &parameters.upstreamFalseModel, &parameters.downstreamFalseModel})
-        normalizeColumns(*model);
-    for (SiteModel* model : {&parameters.trueModel, &parameters.upstreamFalseModel, &parameters.downstreamFalseModel})
-        toLogarithms(*model);
-
-    if (upstreamPositions == 0)
-        return fail("no upstream-false training window was found (no gene is longer than 300 bases with room "
-                    "for its windows)");
-    const double n = static_cast<double>(upstreamPositions);
-    return estimateCandidatePriors(parameters, static_cast<double>(upstreamCounts[0]) / n,
-                                   static_cast<double>(upstreamCounts[1]) / n,
-                                   static_cast<double>(upstreamCounts[2]) / n,
-                                   static_cast<double>(upstreamCounts[3]) / n);
+    for (const GeneRecord& gene : genes)
+        countGeneSites(counts, recordStrand(composition, static_cast<std::size_t>(gene.record), gene.forward), gene,
+                       codons, window, maxOrder, +1, sites);
+    return modelsFromCounts(parameters, counts);
 }
 
 StageResult estimateCandidatePriors(ModelParameters& parameters, double pA, double pC, double pG, double pT) {

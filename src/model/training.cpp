@@ -1,35 +1,91 @@
 #include "model/training.h"
 
+#include <algorithm>
 #include <iomanip>
+#include <limits>
 
 #include "model/scoring.h"
+#include "model/site_counts.h"
 
 namespace velmora {
+
+namespace {
+
+// What stays fixed for a gene through a stage: the first start codon of its
+// open reading frame (it depends only on the stop codon), whether it passes
+// the scoring gate, and its candidates, uncapped, in a pool shared by all genes.
+struct StageGene {
+    std::int32_t firstStart = -1;
+    bool scored = false;
+    std::size_t firstCandidate = 0;  // index into the pool
+    std::size_t candidateCount = 0;
+};
+
+constexpr std::int32_t notCounted = std::numeric_limits<std::int32_t>::min();
+
+}  // namespace
 
 StageResult trainStage(ModelParameters& parameters, const BaseComposition& composition, std::vector<GeneRecord>& genes,
                        const CodonTable& codons, const SiteWindow& window, std::int32_t maxOrder,
                        std::ostream& console) {
     console << "    TRAIN PARAMTERS VIA ITERATION...\n"
             << "    % TIS UNCHANGED:\n";
-    std::vector<std::int32_t> starts;
-    for (int pass = 0; pass < maxIterations;) {
-        resetModels(parameters, window);
-        if (StageResult failure = estimateModels(parameters, composition, genes, codons, window, maxOrder))
-            return failure;
-        const ScoringModels models = prepareScoring(parameters, window);
 
-        std::size_t unchanged = 0;
-        for (GeneRecord& gene : genes) {
+    std::vector<StageGene> stageGenes(genes.size());
+    std::vector<std::int32_t> pool;
+    std::vector<std::int32_t> starts;
+    for (std::size_t g = 0; g < genes.size(); ++g) {
+        const std::string_view strand =
+            recordStrand(composition, static_cast<std::size_t>(genes[g].record), genes[g].forward);
+        GeneRecord gene = genes[g];
+        findFirstStart(strand, gene, codons);
+        StageGene& stageGene = stageGenes[g];
+        stageGene.firstStart = gene.left;
+        stageGene.scored = gene.left >= window.upstreamLength &&
+                           std::int64_t{gene.right} + window.downstreamLength + 1 <= static_cast<std::int64_t>(strand.size());
+        if (!stageGene.scored) continue;
+        candidateStarts(strand, gene, std::numeric_limits<std::int32_t>::max(), codons, window, starts);
+        stageGene.firstCandidate = pool.size();
+        stageGene.candidateCount = starts.size();
+        pool.insert(pool.end(), starts.begin(), starts.end());
+    }
+
+    // The counts follow the genes' starts; each pass recounts only the genes that moved.
+    SiteCounts counts = emptySiteCounts(window);
+    std::vector<std::int32_t> countedLeft(genes.size(), notCounted);
+    std::vector<TrainingSite> sites;
+    for (int pass = 0; pass < maxIterations;) {
+        for (std::size_t g = 0; g < genes.size(); ++g) {
+            GeneRecord& gene = genes[g];
+            if (countedLeft[g] == gene.left) continue;
             const std::string_view strand =
                 recordStrand(composition, static_cast<std::size_t>(gene.record), gene.forward);
+            if (countedLeft[g] != notCounted) {
+                GeneRecord before = gene;
+                before.left = countedLeft[g];
+                countGeneSites(counts, strand, before, codons, window, maxOrder, -1, sites);
+            }
+            countGeneSites(counts, strand, gene, codons, window, maxOrder, +1, sites);
+            countedLeft[g] = gene.left;
+        }
+        if (StageResult failure = modelsFromCounts(parameters, counts)) return failure;
+        const ScoringModels models = prepareScoring(parameters, window);
+        const std::size_t cap = static_cast<std::size_t>(std::max(parameters.maxCandidates, 0));
+
+        std::size_t unchanged = 0;
+        for (std::size_t g = 0; g < genes.size(); ++g) {
+            GeneRecord& gene = genes[g];
+            const StageGene& stageGene = stageGenes[g];
             gene.previousLeft = gene.left;
             gene.previousRight = gene.right;
-            findFirstStart(strand, gene, codons);
-            if (gene.left >= window.upstreamLength &&
-                std::int64_t{gene.right} + window.downstreamLength + 1 <= static_cast<std::int64_t>(strand.size())) {
-                candidateStarts(strand, gene, parameters.maxCandidates, codons, window, starts);
+            gene.left = stageGene.firstStart;
+            if (stageGene.scored) {
+                const std::string_view strand =
+                    recordStrand(composition, static_cast<std::size_t>(gene.record), gene.forward);
+                const std::size_t count = std::min(stageGene.candidateCount, cap);
                 double best = -1.0;
-                for (std::int32_t p : starts) {
+                for (std::size_t c = 0; c < count; ++c) {
+                    const std::int32_t p = pool[stageGene.firstCandidate + c];
                     const PosteriorTriple triple = classPosteriors(models, strand, p);
                     if (triple.truePosterior > best) {
                         gene.truePosterior = triple.truePosterior;

@@ -1,6 +1,7 @@
 #include "report/output_file.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -18,9 +19,27 @@ StageResult writeTextFile(const std::string& path, const std::string& text) {
 }
 
 void appendReal(std::string& out, double value) {
+    // to_chars in general form with precision 6 is printf's %g, only faster.
     char buffer[32];
-    const int n = std::snprintf(buffer, sizeof buffer, "%g", value);
-    out.append(buffer, static_cast<std::size_t>(n));
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+    out.append(buffer, result.ptr);
+}
+
+void appendPadded(std::string& out, std::string_view text, std::size_t width) {
+    if (text.size() < width) out.append(width - text.size(), ' ');
+    out.append(text);
+}
+
+void appendRealField(std::string& out, double value, std::size_t width) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+    appendPadded(out, std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)), width);
+}
+
+void appendIntegerField(std::string& out, std::int64_t value, std::size_t width) {
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    appendPadded(out, std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)), width);
 }
 
 }  // namespace velmora

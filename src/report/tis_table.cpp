@@ -15,12 +15,14 @@ void sortForTable(std::vector<GeneRecord>& records) {
 }
 
 void appendTableLine(std::string& out, const GeneRecord& record) {
-    char buffer[160];
-    const int proteinLength = static_cast<int>((std::int64_t{record.right} - record.left - 2) / 3);
-    const int n = std::snprintf(buffer, sizeof buffer, "%10d%10d %c%15d%15g%15g%15g\n", record.left, record.right,
-                                record.forward ? '+' : '-', proteinLength, record.upstreamPosterior,
-                                record.truePosterior, record.downstreamPosterior);
-    out.append(buffer, static_cast<std::size_t>(n));
+    appendIntegerField(out, record.left, 10);
+    appendIntegerField(out, record.right, 10);
+    out += record.forward ? " +" : " -";
+    appendIntegerField(out, static_cast<std::int32_t>((std::int64_t{record.right} - record.left - 2) / 3), 15);
+    appendRealField(out, record.upstreamPosterior, 15);
+    appendRealField(out, record.truePosterior, 15);
+    appendRealField(out, record.downstreamPosterior, 15);
+    out += '\n';
 }
 
 StageResult writeTisTable(std::vector<GeneRecord>& records, const std::string& path) {

@@ -1,0 +1,40 @@
+#pragma once
+// Integer counts of training windows per class, cell and upstream base. The
+// models of a pass are the pseudocount 1 plus these counts, so a training pass
+// can update the counts of the few genes whose start moved instead of counting
+// every gene again; the tables come out the same.
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "annotation/gene_record.h"
+#include "input/base_composition.h"
+#include "input/failure.h"
+#include "model/candidates.h"
+#include "model/site_model.h"
+
+namespace velmora {
+
+struct SiteCounts {
+    // Per class (in SiteClass order), rows x columns counts at r * columns + c.
+    std::array<std::vector<std::uint32_t>, 3> cells;
+    std::array<std::int64_t, 4> upstreamBases{};  // bases of the upstream-false windows' first columns positions
+    std::int64_t upstreamPositions = 0;           // their number
+    std::int32_t rows = 0;
+    std::int32_t columns = 0;
+};
+
+SiteCounts emptySiteCounts(const SiteWindow& window);
+
+// Adds (sign +1) or removes (sign -1) the training sites of one gene with its
+// current left; windows holding a non-base symbol are not counted. sites is
+// scratch space, reused between calls.
+void countGeneSites(SiteCounts& counts, std::string_view strand, const GeneRecord& gene, const CodonTable& codons,
+                    const SiteWindow& window, std::int32_t maxOrder, int sign, std::vector<TrainingSite>& sites);
+
+// The three tables, the candidate-count distribution and the weights from counts.
+StageResult modelsFromCounts(ModelParameters& parameters, const SiteCounts& counts);
+
+}  // namespace velmora
