@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
 #include <memory>
 
 #include "support/test_support.h"
@@ -132,6 +133,32 @@ TEST_F(EcoliRun, PlainAndGzipInputsGiveIdenticalRuns) {
     EXPECT_EQ(replaced(a.output, "GENOME SEQUENCE: ecoli.fna.gz", "GENOME SEQUENCE: ecoli.fna"), b.output);
     for (const char* name : {"ecoli.fnatis_predictions.txt", "ecoli.fnaall_candidates.txt", "paramters.txt"})
         EXPECT_EQ(readFile(packed.file(name)), readFile(plain.file(name))) << name;
+}
+
+// The share of stop-matched genes whose start agrees with RefSeq, from velmora-compare.
+double agreementWithRefSeq(const std::string& prediction) {
+    const auto result = runProgram(testing::compareExecutable(),
+                                   {testing::sharedDataDir() + "/ecoli_k12_mg1655.refseq.gff.gz", prediction}, "");
+    EXPECT_EQ(result.status, 0) << result.output;
+    const std::string label = "same start (%): ";
+    const std::size_t at = result.output.find(label);
+    if (at == std::string::npos) return -1;
+    return std::stod(result.output.substr(at + label.size()));
+}
+
+TEST_F(EcoliRun, CorrectionMovesGlimmerStartsTowardRefSeq) {
+    ASSERT_TRUE(std::filesystem::exists(glimmerPredictions())) << "the Glimmer3 fixture did not run";
+    ScratchDir dir;
+    prepare(dir, "GLIMMER3", glimmerPredictions());
+    const auto result = runProgram(testing::velmoraExecutable(), {"ecoli.fna.gz", "annotation"}, dir.path());
+    ASSERT_EQ(result.status, 0) << result.output;
+    const double before = agreementWithRefSeq(glimmerPredictions());
+    const double after = agreementWithRefSeq(dir.file("ecoli.fnatis_predictions.txt"));
+    std::cout << "E. coli starts agreeing with RefSeq: Glimmer3 " << before << "%, corrected " << after << "%\n";
+    RecordProperty("agreement_before", std::to_string(before));
+    RecordProperty("agreement_after", std::to_string(after));
+    EXPECT_GE(after, 92.0);
+    EXPECT_GT(after, before);
 }
 
 }  // namespace
