@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
+#include <unordered_map>
+#include <algorithm>
 
 #include "annotation/token_cursor.h"
 #include "input/leading_integer.h"
@@ -42,6 +45,16 @@ void convertGeneMarkS(TextSource& source, std::string& out) {
     }
 }
 
+void appendGlimmer3Row(std::string& out, const std::string& start, const std::string& end, const std::string& frame,
+                       const std::string& recordTail) {
+    const std::int32_t from = readLeadingInteger(start);
+    const std::int32_t to = readLeadingInteger(end);
+    if (frame.find('+') != std::string::npos)
+        appendLine(out, from, to, "  +" + recordTail);
+    else
+        appendLine(out, to, from, "  -" + recordTail);
+}
+
 void convertGlimmer3(TextSource& source, std::string& out) {
     std::string header;
     if (!source.readLine(header)) return;
@@ -53,13 +66,68 @@ void convertGlimmer3(TextSource& source, std::string& out) {
         cursor.readToken(end);
         cursor.readToken(frame);
         cursor.skipRestOfLine();
-        const std::int32_t from = readLeadingInteger(start);
-        const std::int32_t to = readLeadingInteger(end);
-        if (frame.find('+') != std::string::npos)
-            appendLine(out, from, to, "  +");
-        else
-            appendLine(out, to, from, "  -");
+        appendGlimmer3Row(out, start, end, frame, "");
     }
+}
+
+// The first word after ">" of a header line.
+std::string headerId(const std::string& line) {
+    std::size_t begin = 1;
+    while (begin < line.size() && isItemSpace(line[begin])) ++begin;
+    std::size_t end = begin;
+    while (end < line.size() && !isItemSpace(line[end])) ++end;
+    return line.substr(begin, end - begin);
+}
+
+// A Glimmer3 file of a genome of several records: a ">id" line opens each
+// record's rows. Rows before any header or under an unknown id are counted.
+void convertGlimmer3Records(TextSource& source, const std::vector<FastaRecord>& records, std::string& out,
+                            ConversionTally& tally) {
+    std::string line, id, start, end, frame;
+    std::string current;
+    bool known = false;
+    while (source.readLine(line)) {
+        if (!line.empty() && line[0] == '>') {
+            current = headerId(line);
+            known = std::any_of(records.begin(), records.end(),
+                                [&](const FastaRecord& record) { return record.id == current; });
+            continue;
+        }
+        std::istringstream fields(line);
+        if (!(fields >> id)) continue;
+        fields >> start >> end >> frame;
+        if (!known) {
+            ++tally.unknownRecord;
+            continue;
+        }
+        appendGlimmer3Row(out, start, end, frame, " " + current);
+        start.clear();
+        end.clear();
+        frame.clear();
+    }
+}
+
+// GFF3 CDS features on the genome's records; the rest is counted.
+StageResult convertGff3(const std::string& path, const std::vector<FastaRecord>& records, std::string& out,
+                        ConversionTally& tally) {
+    std::vector<CdsFeature> features;
+    tally.gff3 = true;
+    if (StageResult failure = readGff3Cds(path, features, tally.gff3Rows)) return failure;
+    std::unordered_map<std::string, std::size_t> lengths;
+    for (const FastaRecord& record : records) lengths.emplace(record.id, record.length);
+    for (const CdsFeature& feature : features) {
+        const auto record = lengths.find(feature.seqid);
+        if (record == lengths.end()) {
+            ++tally.unknownRecord;
+            continue;
+        }
+        if (static_cast<std::size_t>(feature.end) > record->second) {
+            ++tally.beyondRecord;
+            continue;
+        }
+        appendLine(out, feature.start, feature.end, std::string(feature.forward ? " +" : " -") + " " + feature.seqid);
+    }
+    return std::nullopt;
 }
 
 void convertProteinTable(TextSource& source, std::string& out) {
@@ -90,7 +158,9 @@ void copyGeneList(TextSource& source, std::string& out) {
 }  // namespace
 
 StageResult convertAnnotation(const std::string& annotationPath, const std::string& geneListPath,
-                              const std::string& format) {
+                              const std::string& format, const std::vector<FastaRecord>& records,
+                              ConversionTally& tally) {
+    tally = ConversionTally{};
     TextSource source;
     if (!source.open(annotationPath)) {
         if (source.openProblem() == "does not exist") return fail("File " + annotationPath + " not found");
@@ -104,10 +174,15 @@ StageResult convertAnnotation(const std::string& annotationPath, const std::stri
         convertProteinTable(source, geneList);
     else if (format == "MED")
         copyGeneList(source, geneList);
+    else if (format == "GLIMMER3" && records.size() > 1)
+        convertGlimmer3Records(source, records, geneList, tally);
     else if (format == "GLIMMER3")
         convertGlimmer3(source, geneList);
     else if (format == "GENEMARKS")
         convertGeneMarkS(source, geneList);
+    else if (format == "GFF3") {
+        if (StageResult failure = convertGff3(annotationPath, records, geneList, tally)) return failure;
+    }
     if (std::string problem = source.streamProblem(); !problem.empty())
         return fail("Annotation file " + annotationPath + " " + problem);
 
@@ -117,6 +192,12 @@ StageResult convertAnnotation(const std::string& annotationPath, const std::stri
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed) return fail("Gene list file " + geneListPath + " could not be written completely");
     return std::nullopt;
+}
+
+StageResult convertAnnotation(const std::string& annotationPath, const std::string& geneListPath,
+                              const std::string& format) {
+    ConversionTally tally;
+    return convertAnnotation(annotationPath, geneListPath, format, {FastaRecord{}}, tally);
 }
 
 }  // namespace velmora

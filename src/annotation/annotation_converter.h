@@ -1,16 +1,36 @@
 #pragma once
 // Turns an initial annotation in one of the supported formats into the gene
-// list file: one gene per line, "left right strand".
+// list file: one gene per line, "left right strand", followed by the record id
+// where the format names records.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
+#include "annotation/gff3_reader.h"
 #include "input/failure.h"
+#include "input/fasta_reader.h"
 
 namespace velmora {
 
+// What a conversion left out beyond the format's own rules.
+struct ConversionTally {
+    bool gff3 = false;                   // the annotation was GFF3 and gff3Rows holds its tally
+    Gff3Tally gff3Rows;                  // GFF3 CDS rows read, kept and left out by reason
+    std::int64_t unknownRecord = 0;      // rows naming a record the genome lacks
+    std::int64_t beyondRecord = 0;       // GFF3 rows reaching past their record's end
+};
+
 // Reads the annotation at annotationPath (plain or gzip) in the named format
-// and writes the gene list to geneListPath. Fails when the annotation cannot
-// be read, the format is unknown or the gene list cannot be written.
+// and writes the gene list to geneListPath. records are the genome's: GFF3 and
+// Glimmer3 rows are matched to them by id (Glimmer3 by its ">id" lines when the
+// genome has several records). Fails when the annotation cannot be read, the
+// format is unknown or the gene list cannot be written.
+StageResult convertAnnotation(const std::string& annotationPath, const std::string& geneListPath,
+                              const std::string& format, const std::vector<FastaRecord>& records,
+                              ConversionTally& tally);
+
+// The same for a genome of one record whose id does not matter.
 StageResult convertAnnotation(const std::string& annotationPath, const std::string& geneListPath,
                               const std::string& format);
 

@@ -8,6 +8,7 @@
 
 #include "annotation/gene_record.h"
 #include "input/failure.h"
+#include "input/fasta_reader.h"
 
 namespace velmora {
 
@@ -17,6 +18,12 @@ namespace velmora {
 // of codons. Reading stops quietly at the first line that does not start with
 // two integers.
 StageResult readGeneList(const std::string& path, std::int32_t genomeSize, std::vector<GeneRecord>& genes);
+
+// The same for a genome of several records: each line names its record after
+// the strand token, and the filter uses that record's length. With one record
+// the rest of the line is ignored, as above.
+StageResult readGeneList(const std::string& path, const std::vector<FastaRecord>& records,
+                         std::vector<GeneRecord>& genes);
 
 // The filter of readGeneList for one line, with the ends in either order.
 bool keepGene(std::int32_t a, std::int32_t b, std::int32_t genomeSize);

@@ -6,12 +6,14 @@
 #include "annotation/gene_list_reader.h"
 #include "driver/console.h"
 #include "driver/frames.h"
+#include "driver/options.h"
 #include "driver/output_guard.h"
 #include "input/base_composition.h"
 #include "input/fasta_reader.h"
 #include "input/settings_reader.h"
 #include "model/scoring.h"
 #include "model/training.h"
+#include "report/gene_features.h"
 #include "report/parameter_file.h"
 #include "report/tis_table.h"
 
@@ -45,23 +47,65 @@ void printGenomeSummary(std::ostream& console, const std::string& genomePath, co
     console << std::setprecision(3) << "    GENOMIC GC CONTENT (%): " << gc << std::endl;
     if (composition.nonBaseSymbols > 0)
         console << "    SYMBOLS OTHER THAN A, C, G, T: " << composition.nonBaseSymbols << std::endl;
+    if (composition.records.size() > 1)
+        console << "    SEQUENCE RECORDS: " << composition.records.size() << std::endl;
+}
+
+// What the annotation conversion left out, where there is anything to say.
+void printConversionTally(std::ostream& console, const ConversionTally& tally) {
+    if (tally.gff3) {
+        const Gff3Tally& t = tally.gff3Rows;
+        console << "  GFF3 CDS FEATURES: " << t.cdsRows << " read, " << t.kept << " kept; left out: " << t.partial
+                << " partial, " << t.pseudo << " pseudo, " << t.split << " split, " << t.notWholeCodons
+                << " not whole codons, " << t.badCoordinates << " bad coordinates, " << t.badStrand
+                << " bad strand, " << tally.beyondRecord << " beyond their record" << std::endl;
+    }
+    if (tally.unknownRecord > 0)
+        console << "  ANNOTATED GENES ON RECORDS THE GENOME LACKS: " << tally.unknownRecord << std::endl;
+}
+
+std::vector<std::int32_t> recordLengthsOf(const BaseComposition& composition) {
+    std::vector<std::int32_t> lengths;
+    for (const FastaRecord& record : composition.records) lengths.push_back(static_cast<std::int32_t>(record.length));
+    return lengths;
+}
+
+// Every output path once, and none an input.
+StageResult checkOutputs(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs) {
+    for (std::size_t i = 0; i < outputs.size(); ++i)
+        for (std::size_t j = i + 1; j < outputs.size(); ++j)
+            if (outputs[i] == outputs[j] || isSameFile(outputs[i], outputs[j]))
+                return fail("Output file " + outputs[i] + " is named for two outputs; nothing was written");
+    return checkOutputsAreNotInputs(outputs, inputs);
 }
 
 }  // namespace
 
 int runVelmora(const std::vector<std::string>& arguments, std::ostream& console) {
+    RunOptions options;
+    std::string problem;
+    const bool parsed = parseOptions(arguments, options, problem);
+    if (parsed && options.help) {
+        console << helpText();
+        return 0;
+    }
+    if (parsed && options.version) {
+        console << "velmora " << velmoraVersion << '\n';
+        return 0;
+    }
     printWelcome(console);
-    if (arguments.size() != 2) {
+    if (!parsed || options.positional.size() != 2) {
+        if (!parsed) console << problem << '\n';
         console << "usage: Velmora.exe FASTA_genome_sequence initial_annotations " << std::endl;
         return usageStatus;
     }
-    const std::string& genomePath = arguments[0];
-    const std::string& annotationPath = arguments[1];
-    const std::string settingsPath = defaultSettingsPath;
-    const std::string prefix = outputPrefix(genomePath);
+    const std::string& genomePath = options.positional[0];
+    const std::string& annotationPath = options.positional[1];
+    const std::string& settingsPath = options.settingsPath;
+    const std::string prefix = options.prefixGiven ? options.prefix : outputPrefix(genomePath);
     const std::string tablePath = prefix + "tis_predictions.txt";
     const std::string candidatesPath = prefix + "all_candidates.txt";
-    const std::string parameterPath = "paramters.txt";
+    const std::string parameterPath = (options.prefixGiven ? prefix : std::string()) + parameterFileName;
 
     RunSettings settings;
     if (StageResult failure = readSettings(settingsPath, console, settings)) return stop(console, *failure);
@@ -69,21 +113,26 @@ int runVelmora(const std::vector<std::string>& arguments, std::ostream& console)
     std::string coded;
     std::vector<FastaRecord> records;
     if (StageResult failure = readGenomeFasta(genomePath, coded, records)) return stop(console, *failure);
-    if (records.size() > 1)
-        return stop(console, fail("Genome file " + genomePath + " holds " + std::to_string(records.size()) +
-                                  " FASTA records; the genome must be a single record"));
-    const std::int32_t genomeSize = static_cast<std::int32_t>(coded.size());
+    if (records.size() > 1 && !formatNamesRecords(settings.inputFormat))
+        return stop(console, fail("Annotation format " + settings.inputFormat + " names no sequence records, so it " +
+                                  "cannot annotate the " + std::to_string(records.size()) + " records of genome file " +
+                                  genomePath + "; use INPUT=GFF3"));
     BaseComposition composition = buildBaseComposition(buildEncodedGenome(std::move(coded)), std::move(records));
     printGenomeSummary(console, genomePath, composition);
 
-    if (StageResult failure = checkOutputsAreNotInputs({tablePath, candidatesPath, parameterPath},
-                                                       {genomePath, annotationPath, settingsPath}))
+    std::vector<std::string> outputs{tablePath, candidatesPath, parameterPath};
+    if (!options.gff3Path.empty()) outputs.push_back(options.gff3Path);
+    if (!options.proteinsPath.empty()) outputs.push_back(options.proteinsPath);
+    if (StageResult failure = checkOutputs(outputs, {genomePath, annotationPath, settingsPath}))
         return stop(console, *failure);
-    if (StageResult failure = convertAnnotation(annotationPath, tablePath, settings.inputFormat))
+    ConversionTally tally;
+    if (StageResult failure =
+            convertAnnotation(annotationPath, tablePath, settings.inputFormat, composition.records, tally))
         return stop(console, *failure);
+    printConversionTally(console, tally);
     std::vector<GeneRecord> genes;
-    if (StageResult failure = readGeneList(tablePath, genomeSize, genes)) return stop(console, *failure);
-    const std::vector<std::int32_t> recordLengths{genomeSize};
+    if (StageResult failure = readGeneList(tablePath, composition.records, genes)) return stop(console, *failure);
+    const std::vector<std::int32_t> recordLengths = recordLengthsOf(composition);
     // Kept in the file frame for genes whose reading frame loses every start codon.
     const std::vector<GeneRecord> initialGenes = genes;
     toStrandFrame(genes, recordLengths);
@@ -105,7 +154,8 @@ int runVelmora(const std::vector<std::string>& arguments, std::ostream& console)
     printSection(console, "OUTPUTS...");
     const ScoringModels models = prepareScoring(parameters, window);
     std::vector<GeneRecord> candidates = scoreAllCandidates(models, composition, genes, codons, settings.maxOrder);
-    if (StageResult failure = writeTisTable(candidates, candidatesPath)) return stop(console, *failure);
+    if (StageResult failure = writeTisTable(candidates, candidatesPath, composition.records))
+        return stop(console, *failure);
     console << "  BAYESIAN SCORES FOR ALL CANDIDATES: all_candidates.txt\n";
     std::vector<std::size_t> startless;
     for (std::size_t i = 0; i < genes.size(); ++i)
@@ -117,11 +167,22 @@ int runVelmora(const std::vector<std::string>& arguments, std::ostream& console)
         genes[i].left = initialGenes[i].left;
         genes[i].right = initialGenes[i].right;
     }
-    if (StageResult failure = writeTisTable(genes, tablePath)) return stop(console, *failure);
+    // The feature files come first: the table writer reorders the genes.
+    if (!options.gff3Path.empty()) {
+        if (StageResult failure = writeGff3(options.gff3Path, genes, initialGenes, composition))
+            return stop(console, *failure);
+    }
+    if (!options.proteinsPath.empty()) {
+        if (StageResult failure = writeProteins(options.proteinsPath, genes, composition))
+            return stop(console, *failure);
+    }
+    if (StageResult failure = writeTisTable(genes, tablePath, composition.records)) return stop(console, *failure);
     console << "  TIS PREDICTION FOR EACH GENE: tis_predictions.txt\n";
     if (StageResult failure = writeParameterFile(parameters, settings.maxOrder, parameterPath))
         return stop(console, *failure);
     console << "  PARAMTERS LERANED: paramters.txt\n";
+    if (!options.gff3Path.empty()) console << "  CORRECTED GENES (GFF3): " << options.gff3Path << '\n';
+    if (!options.proteinsPath.empty()) console << "  PROTEINS OF THE CORRECTED GENES: " << options.proteinsPath << '\n';
     printClosing(console);
     return 0;
 }

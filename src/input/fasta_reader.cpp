@@ -29,6 +29,15 @@ constexpr std::array<char, 256> makeSequenceSymbols() {
 }
 constexpr std::array<char, 256> sequenceSymbols = makeSequenceSymbols();
 
+// The first word after ">".
+std::string headerWord(const std::string& line) {
+    std::size_t begin = 1;
+    while (begin < line.size() && isFastaSpace(line[begin])) ++begin;
+    std::size_t end = begin;
+    while (end < line.size() && !isFastaSpace(line[end])) ++end;
+    return line.substr(begin, end - begin);
+}
+
 Failure genomeFailure(const std::string& path, const std::string& problem) {
     return fail("Genome file " + path + " " + problem);
 }
@@ -45,8 +54,26 @@ StageResult readGenomeFasta(const std::string& path, std::string& coded, std::ve
     }
     coded.reserve(10'000'000);
 
+    // The first line must be a header; a GFF3 file may carry the genome after
+    // its "##FASTA" line, as some annotation pipelines write them.
+    std::string line;
+    if (!source.readLine(line)) {
+        if (std::string problem = source.streamProblem(); !problem.empty()) return genomeFailure(path, problem);
+        return genomeFailure(path, "is empty");
+    }
+    if (line.rfind("##gff-version", 0) == 0) {
+        bool found = false;
+        while (!found && source.readLine(line)) found = line.rfind("##FASTA", 0) == 0;
+        if (!found || !source.readLine(line)) {
+            if (std::string problem = source.streamProblem(); !problem.empty()) return genomeFailure(path, problem);
+            return genomeFailure(path, "is a GFF3 file without a genome after a ##FASTA line");
+        }
+    }
+    if (line.empty() || line[0] != '>')
+        return genomeFailure(path, "does not begin with a FASTA header line (\">\")");
+    records.push_back(FastaRecord{headerWord(line), 0, 0});
+
     std::vector<char> chunk(1 << 17);
-    bool first = true;
     bool lineStart = true;
     bool inHeader = false;
     bool inId = false;  // still reading the header's first word
@@ -57,10 +84,6 @@ StageResult readGenomeFasta(const std::string& path, std::string& coded, std::ve
         coded.resize(length + n);
         char* out = coded.data();
         std::size_t i = 0;
-        if (first) {
-            first = false;
-            if (chunk[0] != '>') return genomeFailure(path, "does not begin with a FASTA header line (\">\")");
-        }
         while (i < n) {
             if (inHeader) {
                 const char c = chunk[i++];
@@ -101,7 +124,6 @@ StageResult readGenomeFasta(const std::string& path, std::string& coded, std::ve
         coded.resize(length);
     }
     if (std::string problem = source.streamProblem(); !problem.empty()) return genomeFailure(path, problem);
-    if (first) return genomeFailure(path, "is empty");
     records.back().length = coded.size() - records.back().offset;
     if (coded.empty()) return genomeFailure(path, "holds no sequence");
     if (coded.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))

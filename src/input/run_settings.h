@@ -27,7 +27,11 @@ inline std::int64_t windowLength(const RunSettings& settings) {
 namespace velmora {
 
 // The annotation formats INPUT may name, matched exactly.
-inline constexpr const char* knownInputFormats[] = {"GENEMARKS", "GLIMMER3", "GENBANK", "REFSEQ", "MED"};
+inline constexpr const char* knownInputFormats[] = {"GENEMARKS", "GLIMMER3", "GENBANK", "REFSEQ", "MED", "GFF3"};
+
+// Formats whose rows name the sequence record they lie on, and so can
+// annotate a genome of several records.
+inline bool formatNamesRecords(const std::string& name) { return name == "GFF3" || name == "GLIMMER3"; }
 
 inline bool isKnownInputFormat(const std::string& name) {
     for (const char* known : knownInputFormats)
@@ -35,7 +39,7 @@ inline bool isKnownInputFormat(const std::string& name) {
     return false;
 }
 
-// "GENEMARKS, GLIMMER3, GENBANK, REFSEQ, MED"
+// "GENEMARKS, GLIMMER3, GENBANK, REFSEQ, MED, GFF3"
 inline std::string knownInputFormatList() {
     std::string list;
     for (const char* known : knownInputFormats) {

@@ -25,6 +25,23 @@ void appendTableLine(std::string& out, const GeneRecord& record) {
     out += '\n';
 }
 
+StageResult writeTisTable(std::vector<GeneRecord>& records, const std::string& path,
+                          const std::vector<FastaRecord>& genomeRecords) {
+    if (genomeRecords.size() <= 1) return writeTisTable(records, path);
+    sortForTable(records);
+    std::stable_sort(records.begin(), records.end(),
+                     [](const GeneRecord& a, const GeneRecord& b) { return a.record < b.record; });
+    std::string text;
+    text.reserve(records.size() * 84);
+    std::size_t next = 0;
+    for (std::size_t r = 0; r < genomeRecords.size(); ++r) {
+        text += '>' + genomeRecords[r].id + '\n';
+        for (; next < records.size() && records[next].record == static_cast<std::int32_t>(r); ++next)
+            appendTableLine(text, records[next]);
+    }
+    return writeTextFile(path, text);
+}
+
 StageResult writeTisTable(std::vector<GeneRecord>& records, const std::string& path) {
     sortForTable(records);
     std::string text;

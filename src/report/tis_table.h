@@ -7,6 +7,7 @@
 
 #include "annotation/gene_record.h"
 #include "input/failure.h"
+#include "input/fasta_reader.h"
 
 namespace velmora {
 
@@ -19,5 +20,11 @@ void appendTableLine(std::string& out, const GeneRecord& record);
 
 // Sorts records and writes them to path; fails when the file cannot be written.
 StageResult writeTisTable(std::vector<GeneRecord>& records, const std::string& path);
+
+// For a genome of several records: the rows grouped by record in FASTA order,
+// each group under a line ">id" and sorted as above. With one record the
+// table is exactly that of the overload above.
+StageResult writeTisTable(std::vector<GeneRecord>& records, const std::string& path,
+                          const std::vector<FastaRecord>& genomeRecords);
 
 }  // namespace velmora

@@ -98,7 +98,7 @@ TEST(AnnotationConverter, Failures) {
     const StageResult unknown = convertAnnotation(dir.file("annotation"), dir.file("genes.txt"), "Genemarks");
     ASSERT_TRUE(unknown);
     EXPECT_EQ(unknown->message,
-              "INPUT format \"Genemarks\" is not known; use one of GENEMARKS, GLIMMER3, GENBANK, REFSEQ, MED");
+              "INPUT format \"Genemarks\" is not known; use one of GENEMARKS, GLIMMER3, GENBANK, REFSEQ, MED, GFF3");
 
     const StageResult unwritable = convertAnnotation(dir.file("annotation"), dir.file("no/such/genes.txt"), "MED");
     ASSERT_TRUE(unwritable);

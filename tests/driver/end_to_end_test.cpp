@@ -124,10 +124,12 @@ TEST(EndToEnd, FailuresEndWithOneMessageAndAStatus) {
         {"missing annotation", standardSettings, {"g.fa", "none.txt"}, "File none.txt not found", 1},
         {"unknown format", "INPUT=FASTA\nSTART=ATG\nSTOP=TAA\n", {"g.fa", "genes.txt"},
          "Settings file settings: INPUT format \"FASTA\" is not known; use one of GENEMARKS, GLIMMER3, GENBANK, "
-         "REFSEQ, MED",
+         "REFSEQ, MED, GFF3",
          1},
-        {"two records", standardSettings, {"two.fa", "genes.txt"},
-         "Genome file two.fa holds 2 FASTA records; the genome must be a single record", 1},
+        {"two records, no ids", standardSettings, {"two.fa", "genes.txt"},
+         "Annotation format MED names no sequence records, so it cannot annotate the 2 records of genome file "
+         "two.fa; use INPUT=GFF3",
+         1},
         {"headerless genome", standardSettings, {"genes.txt", "genes.txt"},
          "Genome file genes.txt does not begin with a FASTA header line (\">\")", 1},
         {"annotation is the table", standardSettings, {"g.fa", "g.fatis_predictions.txt"},

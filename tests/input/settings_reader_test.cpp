@@ -115,7 +115,7 @@ TEST(SettingsReader, RefusesValuesTheRunCannotUseAfterTheEcho) {
         {"INPUT=MED\nSTOP=TAA\n", "no START codon"},
         {"INPUT=MED\nSTART=ATG\n", "no STOP codon"},
         {"INPUT=GENEMARKS \nSTART=ATG\nSTOP=TAA\n",
-         "INPUT format \"GENEMARKS \" is not known; use one of GENEMARKS, GLIMMER3, GENBANK, REFSEQ, MED"},
+         "INPUT format \"GENEMARKS \" is not known; use one of GENEMARKS, GLIMMER3, GENBANK, REFSEQ, MED, GFF3"},
         {"INPUT=glimmer3\nSTART=ATG\nSTOP=TAA\n", "\"glimmer3\" is not known"},
         {"", "\"\" is not known"},
     };

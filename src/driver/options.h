@@ -1,0 +1,30 @@
+#pragma once
+// The command line: two positional arguments (genome, annotation) and GNU-style
+// options, which may stand before or between them.
+
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+struct RunOptions {
+    std::vector<std::string> positional;  // genome and annotation paths, as given
+    std::string settingsPath = "settings";
+    std::string prefix;         // output prefix; empty: derived from the genome argument
+    bool prefixGiven = false;
+    std::string gff3Path;       // corrected genes as GFF3; empty: not written
+    std::string proteinsPath;   // proteins of the corrected genes as FASTA; empty: not written
+    bool help = false;
+    bool version = false;
+};
+
+// Fills options from the arguments (program name excluded); false with
+// problem set for an unknown option or an option without its value.
+bool parseOptions(const std::vector<std::string>& arguments, RunOptions& options, std::string& problem);
+
+// The text of --help: usage, every option and every setting.
+std::string helpText();
+
+inline constexpr const char* velmoraVersion = "1.0.0";
+
+}  // namespace velmora
