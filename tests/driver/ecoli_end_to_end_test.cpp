@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <sstream>
 
 #include "support/test_support.h"
 
@@ -159,6 +160,79 @@ TEST_F(EcoliRun, CorrectionMovesGlimmerStartsTowardRefSeq) {
     RecordProperty("agreement_after", std::to_string(after));
     EXPECT_GE(after, 92.0);
     EXPECT_GT(after, before);
+}
+
+TEST_F(EcoliRun, ASplitGenomeWithProdigalGff3KeepsTheAccuracyOfTheWholeOne) {
+    if (!std::filesystem::exists("/usr/bin/prodigal")) GTEST_SKIP() << "no prodigal";
+    ScratchDir dir;
+    // The chromosome cut into a 4.5 Mb part and two short "plasmids".
+    const std::string genome =
+        runProgram("/bin/gzip", {"-dc", testing::sharedDataDir() + "/ecoli_k12_mg1655.fna.gz"}, "").output;
+    std::string bases;
+    for (std::size_t i = genome.find('\n') + 1; i < genome.size(); ++i)
+        if (genome[i] != '\n') bases += genome[i];
+    ASSERT_EQ(bases.size(), 4641652u);
+    const std::pair<std::string, std::size_t> parts[] = {{"chromosome", 0}, {"plasmidA", 4500000}, {"plasmidB", 4580000}};
+    std::string split, whole = ">NC_000913.3\n";
+    for (std::size_t p = 0; p < 3; ++p) {
+        const std::size_t end = p + 1 < 3 ? parts[p + 1].second : bases.size();
+        split += ">" + parts[p].first + "\n";
+        for (std::size_t i = parts[p].second; i < end; i += 80) split += bases.substr(i, std::min<std::size_t>(80, end - i)) + "\n";
+    }
+    for (std::size_t i = 0; i < bases.size(); i += 80) whole += bases.substr(i, 80) + "\n";
+    writeFile(dir.file("split.fna"), split);
+    writeFile(dir.file("whole.fna"), whole);
+    writeFile(dir.file("settings"), settingsFor("GFF3"));
+    for (const char* name : {"split", "whole"}) {
+        const std::string fasta = dir.file(std::string(name) + ".fna");
+        const auto prodigal =
+            runProgram("/usr/bin/prodigal", {"-q", "-f", "gff", "-i", fasta, "-o", dir.file(std::string(name) + ".gff")}, "");
+        ASSERT_EQ(prodigal.status, 0) << prodigal.errorOutput;
+        const auto run = runProgram(testing::velmoraExecutable(),
+                                    {std::string(name) + ".fna", std::string(name) + ".gff", "--prefix",
+                                     std::string(name) + "_", "--gff3", std::string(name) + ".out.gff3", "--proteins",
+                                     std::string(name) + ".faa"},
+                                    dir.path());
+        ASSERT_EQ(run.status, 0) << run.output;
+    }
+    // The split run's genes, back on the whole chromosome's coordinates.
+    std::istringstream table(readFile(dir.file("split_tis_predictions.txt")));
+    std::string line, shifted;
+    std::size_t offset = 0, genes = 0;
+    while (std::getline(table, line)) {
+        if (line[0] == '>') {
+            for (const auto& part : parts)
+                if (line.substr(1) == part.first) offset = part.second;
+            continue;
+        }
+        std::istringstream fields(line);
+        long left = 0, right = 0;
+        std::string strand;
+        fields >> left >> right >> strand;
+        shifted += std::to_string(left + static_cast<long>(offset)) + " " + std::to_string(right + static_cast<long>(offset)) +
+                   " " + strand + "\n";
+        ++genes;
+    }
+    EXPECT_GT(genes, 4000u);
+    writeFile(dir.file("split_shifted.med"), shifted);
+    const auto splitFigure = runProgram(testing::compareExecutable(),
+                                        {"--prediction-format", "MED",
+                                         testing::sharedDataDir() + "/ecoli_k12_mg1655.refseq.gff.gz",
+                                         dir.file("split_shifted.med")},
+                                        "");
+    ASSERT_EQ(splitFigure.status, 0) << splitFigure.output;
+    const std::string label = "same start (%): ";
+    const double splitAgreement = std::stod(splitFigure.output.substr(splitFigure.output.find(label) + label.size()));
+    const double wholeAgreement = agreementWithRefSeq(dir.file("whole_tis_predictions.txt"));
+    std::cout << "Prodigal input, corrected: whole genome " << wholeAgreement << "%, split genome " << splitAgreement
+              << "%\n";
+    EXPECT_NEAR(splitAgreement, wholeAgreement, 0.3);
+    if (std::filesystem::exists("/usr/bin/gt")) {
+        const auto validation = runProgram("/usr/bin/gt", {"gff3validator", dir.file("split.out.gff3")}, "");
+        EXPECT_EQ(validation.status, 0) << validation.output << validation.errorOutput;
+    }
+    const std::string proteins = readFile(dir.file("split.faa"));
+    EXPECT_EQ(static_cast<std::size_t>(std::count(proteins.begin(), proteins.end(), '>')), genes);
 }
 
 }  // namespace
