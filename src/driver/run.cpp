@@ -11,6 +11,7 @@
 #include "input/base_composition.h"
 #include "input/fasta_reader.h"
 #include "input/settings_reader.h"
+#include "model/resources.h"
 #include "model/scoring.h"
 #include "model/training.h"
 #include "report/gene_features.h"
@@ -139,8 +140,11 @@ int runVelmora(const std::vector<std::string>& arguments, std::ostream& console)
     console << "  NUMBER OF GENE: " << genes.size() << std::endl;
     if (genes.empty()) return stop(console, fail("Annotation file " + annotationPath + " holds no usable gene"));
 
-    printSection(console, "CASCADE COMBINATION OF DIFFERENT MARKOV MODELS...");
     const CodonTable codons = buildCodonTable(settings);
+    if (StageResult failure = checkRunBytes(composition, genes, settings, codons))
+        return stop(console, fail("Genome file " + genomePath + " with annotation " + annotationPath + ": " +
+                                  failure->message));
+    printSection(console, "CASCADE COMBINATION OF DIFFERENT MARKOV MODELS...");
     ModelParameters parameters;
     SiteWindow window{settings.upstreamLength, settings.downstreamLength, 0};
     for (std::int32_t currentOrder = 0; currentOrder <= settings.maxOrder; ++currentOrder) {

@@ -185,6 +185,24 @@ TEST(EndToEnd, UnwritableOutputIsAnErrorNotAReport) {
         << result.output;
 }
 
+TEST(EndToEnd, ARunBeyondTheMemoryBoundStopsBeforeTraining) {
+    // Order 9 tables pass the settings check (1.3 GB) but the run would need
+    // the models, counts and scoring tables together.
+    ScratchDir dir;
+    placeSmallFixture(dir);
+    std::string settings = readFile(dir.file("settings"));
+    settings.replace(settings.find("MAXORDER=2"), 10, "MAXORDER=9");
+    writeFile(dir.file("settings"), settings);
+    const auto result = runProgram(testing::velmoraExecutable(), {"small.fna", "glimmer3.predict"}, dir.path());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.output.find("  NUMBER OF GENE: 117\nGenome file small.fna with annotation glimmer3.predict: the "
+                                 "run would need about "),
+              std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find(" MiB, above the bound of 2048 MiB\n"), std::string::npos);
+    EXPECT_EQ(result.output.find("CASCADE"), std::string::npos);
+}
+
 TEST(EndToEnd, ThePrefixMayEndInsideAFolder) {
     ScratchDir dir;
     placeSmallFixture(dir);

@@ -1,0 +1,40 @@
+#include "model/resources.h"
+
+#include <limits>
+#include <string>
+
+namespace velmora {
+
+std::uint64_t estimateRunBytes(const BaseComposition& composition, const std::vector<GeneRecord>& genes,
+                               const RunSettings& settings, const CodonTable& codons) {
+    const std::uint64_t genome = static_cast<std::uint64_t>(composition.forwardStrand.size());
+    // Both strands, plus the coded text while the strands are built.
+    std::uint64_t bytes = 3 * genome;
+    // The gene list, the initial copy and the scoring copy.
+    bytes += 3 * genes.size() * sizeof(GeneRecord);
+    // Per class: the model in doubles, the counts, the interleaved scoring table.
+    const std::uint64_t cells = (std::uint64_t{1} << (2 * (settings.maxOrder + 1))) *
+                                static_cast<std::uint64_t>(windowLength(settings));
+    bytes += 3 * cells * (sizeof(double) + sizeof(std::uint32_t) + sizeof(double));
+    // Every candidate: its position in a stage's pool, its record and its table line.
+    const SiteWindow window{settings.upstreamLength, settings.downstreamLength, settings.maxOrder};
+    std::vector<std::int32_t> starts;
+    std::uint64_t candidates = 0;
+    for (GeneRecord gene : genes) {
+        const std::string_view strand = recordStrand(composition, static_cast<std::size_t>(gene.record), gene.forward);
+        findFirstStart(strand, gene, codons);
+        candidateStarts(strand, gene, std::numeric_limits<std::int32_t>::max(), codons, window, starts);
+        candidates += starts.size();
+    }
+    bytes += candidates * (sizeof(std::int32_t) + sizeof(GeneRecord) + 84);
+    return bytes;
+}
+
+StageResult checkRunBytes(const BaseComposition& composition, const std::vector<GeneRecord>& genes,
+                          const RunSettings& settings, const CodonTable& codons) {
+    const std::uint64_t bytes = estimateRunBytes(composition, genes, settings, codons);
+    if (bytes <= maxRunBytes) return std::nullopt;
+    return fail("the run would need about " + std::to_string(bytes >> 20) + " MiB, above the bound of 2048 MiB");
+}
+
+}  // namespace velmora

@@ -1,0 +1,28 @@
+#pragma once
+// The memory a run will need, estimated before the model stages so that a run
+// too large for the machine stops with a message instead of failing halfway.
+
+#include <cstdint>
+#include <vector>
+
+#include "annotation/gene_record.h"
+#include "input/base_composition.h"
+#include "input/failure.h"
+#include "input/run_settings.h"
+#include "model/candidates.h"
+
+namespace velmora {
+
+// The documented bound: a run that would need more stops before training.
+inline constexpr std::uint64_t maxRunBytes = std::uint64_t{2} << 30;
+
+// Bytes for the strand texts, the gene lists, the largest order's tables and
+// scoring tables, and every candidate with its table line. genes in the
+// strand frame.
+std::uint64_t estimateRunBytes(const BaseComposition& composition, const std::vector<GeneRecord>& genes,
+                               const RunSettings& settings, const CodonTable& codons);
+
+StageResult checkRunBytes(const BaseComposition& composition, const std::vector<GeneRecord>& genes,
+                          const RunSettings& settings, const CodonTable& codons);
+
+}  // namespace velmora
