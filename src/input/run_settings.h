@@ -15,6 +15,7 @@ struct RunSettings {
     std::int32_t upstreamLength = 0;       // UPSTREAM: window bases before a site's codon
     std::int32_t downstreamLength = 0;     // DOWNSTREAM: window bases after a site's codon
     std::int32_t maxOrder = 0;             // MAXORDER: highest Markov order of the cascade
+    bool extendedScoring = false;          // EXTENDED: a non-zero leading integer turns the extended start choice on
 };
 
 // The site window: upstream stretch, the codon, downstream stretch.

@@ -38,6 +38,9 @@ StageResult readSettings(const std::string& path, std::ostream& console, RunSett
             }
             const int code = codonCodeOfCoded(encodeSequence(std::string_view(value).substr(0, 3)));
             (start ? settings.startCodons : settings.stopCodons).insert(code);
+        } else if (key == "EXTENDED") {
+            settings.extendedScoring = readLeadingInteger(value) != 0;
+            console << "  EXTENDED SCORING: " << (settings.extendedScoring ? "ON" : "OFF") << '\n';
         } else if (key == "INPUT") {
             console << "  INPUT FORMAT: " << value << '\n';
             settings.inputFormat = value;

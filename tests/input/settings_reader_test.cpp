@@ -82,6 +82,26 @@ TEST(SettingsReader, CodonsAreCodedFromTheirFirstThreeLetters) {
               std::string::npos);
 }
 
+TEST(SettingsReader, ExtendedScoringIsOnForANonZeroLeadingInteger) {
+    const struct {
+        const char* line;
+        bool on;
+        const char* echo;
+    } cases[] = {
+        {"EXTENDED=1\n", true, "  EXTENDED SCORING: ON\n"},
+        {"EXTENDED=0\n", false, "  EXTENDED SCORING: OFF\n"},
+        {"EXTENDED=yes\n", false, "  EXTENDED SCORING: OFF\n"},
+        {"EXTENDED=2x\n", true, "  EXTENDED SCORING: ON\n"},
+        {"EXTENDED=1\nEXTENDED=0\n", false, "  EXTENDED SCORING: ON\n  EXTENDED SCORING: OFF\n"},
+        {"", false, ""},
+    };
+    for (const auto& c : cases) {
+        const SettingsRun run = readText(validBase + c.line);
+        EXPECT_EQ(run.settings.extendedScoring, c.on) << c.line;
+        EXPECT_EQ(run.echo.substr(run.echo.find("STOP CODON: TAA\n") + 16), c.echo) << c.line;
+    }
+}
+
 TEST(SettingsReader, ALineWithoutEqualsIsKeyAndValue) {
     const SettingsRun run = readText("START=ATG\nSTOP=TAA\nINPUT\n");
     EXPECT_EQ(run.settings.inputFormat, "INPUT");
