@@ -62,4 +62,23 @@ printf '%-28s %10s %12.1f %13s%% %s\n' "Velmora" "$seconds" "$(echo "$peak" | aw
   "$(agreement ecoli.fnatis_predictions.txt)" "$(passes console.txt)"
 printf '%-28s %10s %12.1f %13s%% %s\n' "Prodigal" "$prodigalSeconds" "$(echo "$prodigalPeak" | awk '{print $1/1024}')" \
   "$(agreement prodigal.gff)" "-"
+# A 12 Mb genome, the size of the largest bacterial genomes: E. coli three
+# times over, cut at 12,000,000 bases, with Glimmer3's genes in every copy.
+mkdir -p big && cd big
+settings > settings
+size=$(grep -v '>' ../ecoli.fna | tr -d '\n' | wc -c)
+{ echo ">ecoli_x3 E. coli K-12 three times, first 12 Mb"
+  grep -v '>' ../ecoli.fna | tr -d '\n' | awk '{ s = $0 $0 $0; s = substr(s, 1, 12000000)
+    for (i = 1; i <= length(s); i += 80) print substr(s, i, 80) }'; } > big.fna
+awk -v size="$size" 'NR == 1 { print; next }
+  { for (k = 0; k < 3; k++) { a = $2 + k * size; b = $3 + k * size
+      if (a <= 12000000 && b <= 12000000) printf "%s_%d %d %d %s %s\n", $1, k, a, b, $4, $5 } }' \
+  ../glimmer3.predict > big.predict
+read -r bigSeconds bigPeak <<<"$(best_of "$velmora" big.fna big.predict)"
+cd ..
+
+printf '%-28s %10s %12.1f %14s %s\n' "Velmora, 12 Mb genome" "$bigSeconds" "$(echo "$bigPeak" | awk '{print $1/1024}')" "-" \
+  "$(grep -c . big/big.fnatis_predictions.txt) genes"
 awk -v v="$seconds" -v p="$prodigalSeconds" 'BEGIN {printf "Velmora is %.1f times faster than Prodigal\n", p / v}'
+awk -v small="$peak" -v big="$bigPeak" -v size="$size" 'BEGIN {
+  printf "12 Mb peak memory: %.1f MB; E. coli peak scaled to 12 Mb: %.1f MB\n", big / 1024, small / 1024 * 12000000 / size }'

@@ -85,12 +85,61 @@ PosteriorTriple classPosteriors(const ScoringModels& models, std::string_view st
     return posteriorsOf(classScores(models, strand, p));
 }
 
+namespace {
+
+// Four windows side by side; lanes past count repeat the last window.
+void classScoresOfFour(const ScoringModels& models, std::string_view strand, const std::int32_t* positions,
+                       std::size_t count, ClassScores* scores) {
+    constexpr std::size_t lanes = 4;
+    const std::int32_t order = models.window.order;
+    const std::int32_t columns = models.columns;
+    const std::uint32_t mask = static_cast<std::uint32_t>(models.rows) - 1;
+    const char* digits[lanes];
+    std::uint32_t code[lanes];
+    double up[lanes], truth[lanes], down[lanes];
+    for (std::size_t k = 0; k < lanes; ++k) {
+        digits[k] = strand.data() + (positions[k < count ? k : count - 1] - models.window.upstreamLength);
+        code[k] = 0;
+        for (std::int32_t m = 0; m < order; ++m) code[k] = code[k] * 4 + static_cast<std::uint32_t>(digits[k][m] - '0');
+        const std::size_t first = ((static_cast<std::size_t>(code[k]) * 4) & mask) * 3;
+        up[k] = models.firstContext[first];
+        truth[k] = models.firstContext[first + 1];
+        down[k] = models.firstContext[first + 2];
+    }
+    const double* cells = models.conditional.data();
+    for (std::int32_t i = 0; i < columns; ++i) {
+        for (std::size_t k = 0; k < lanes; ++k) {
+            code[k] = (code[k] * 4 + static_cast<std::uint32_t>(digits[k][i + order] - '0')) & mask;
+            const double* cell = cells + (static_cast<std::size_t>(code[k]) * columns + i) * 3;
+            up[k] += cell[0];
+            truth[k] += cell[1];
+            down[k] += cell[2];
+        }
+    }
+    for (std::size_t k = 0; k < count && k < lanes; ++k)
+        scores[k] = {models.logUpstreamWeight + up[k], models.logTrueWeight + truth[k],
+                     models.logDownstreamWeight + down[k]};
+}
+
+}  // namespace
+
+void classPosteriorsOfMany(const ScoringModels& models, std::string_view strand, const std::int32_t* positions,
+                           std::size_t count, PosteriorTriple* triples) {
+    ClassScores scores[4];
+    for (std::size_t begin = 0; begin < count; begin += 4) {
+        const std::size_t n = std::min<std::size_t>(4, count - begin);
+        classScoresOfFour(models, strand, positions + begin, n, scores);
+        for (std::size_t k = 0; k < n; ++k) triples[begin + k] = posteriorsOf(scores[k]);
+    }
+}
+
 std::vector<GeneRecord> scoreAllCandidates(const ScoringModels& models, const BaseComposition& composition,
                                            std::vector<GeneRecord> genes, const CodonTable& codons,
                                            std::int32_t maxOrder) {
     std::vector<GeneRecord> candidates;
     candidates.reserve(genes.size() * 8);
     std::vector<std::int32_t> starts;
+    std::vector<PosteriorTriple> triples;
     const SiteWindow& window = models.window;
     for (GeneRecord& gene : genes) {
         const std::string_view strand = recordStrand(composition, static_cast<std::size_t>(gene.record), gene.forward);
@@ -100,8 +149,11 @@ std::vector<GeneRecord> scoreAllCandidates(const ScoringModels& models, const Ba
             std::int64_t{gene.right} + maxOrder + window.downstreamLength + 1 > size)
             continue;
         candidateStarts(strand, gene, std::numeric_limits<std::int32_t>::max(), codons, window, starts);
-        for (std::int32_t p : starts) {
-            const PosteriorTriple triple = classPosteriors(models, strand, p);
+        triples.resize(starts.size());
+        classPosteriorsOfMany(models, strand, starts.data(), starts.size(), triples.data());
+        for (std::size_t c = 0; c < starts.size(); ++c) {
+            const std::int32_t p = starts[c];
+            const PosteriorTriple& triple = triples[c];
             GeneRecord candidate = gene;
             if (gene.forward) {
                 candidate.left = p + 1;

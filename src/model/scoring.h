@@ -53,6 +53,12 @@ ClassScores classScores(const ScoringModels& models, std::string_view strand, st
 PosteriorTriple classPosteriors(const ScoringModels& models, std::string_view strand, std::int64_t p);
 
 
+// classPosteriors of count candidates at once (the sums of one candidate are
+// added in the same order, so the triples are the same): scoring is bound by
+// the latency of the additions, and independent windows fill the pipeline.
+void classPosteriorsOfMany(const ScoringModels& models, std::string_view strand, const std::int32_t* positions,
+                           std::size_t count, PosteriorTriple* triples);
+
 // Every candidate of every gene that passes the scoring gate, with its
 // posteriors, in the file frame, gene by gene and upstream first. genes is
 // the caller's copy; its lefts are overwritten.

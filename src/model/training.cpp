@@ -54,6 +54,7 @@ StageResult trainStage(ModelParameters& parameters, const BaseComposition& compo
     SiteCounts counts = emptySiteCounts(window);
     std::vector<std::int32_t> countedLeft(genes.size(), notCounted);
     std::vector<TrainingSite> sites;
+    std::vector<PosteriorTriple> triples;
     for (int pass = 0; pass < maxIterations;) {
         for (std::size_t g = 0; g < genes.size(); ++g) {
             GeneRecord& gene = genes[g];
@@ -83,10 +84,13 @@ StageResult trainStage(ModelParameters& parameters, const BaseComposition& compo
                 const std::string_view strand =
                     recordStrand(composition, static_cast<std::size_t>(gene.record), gene.forward);
                 const std::size_t count = std::min(stageGene.candidateCount, cap);
+                const std::int32_t* positions = pool.data() + stageGene.firstCandidate;
+                triples.resize(std::max(triples.size(), count));
+                classPosteriorsOfMany(models, strand, positions, count, triples.data());
                 double best = -1.0;
                 for (std::size_t c = 0; c < count; ++c) {
-                    const std::int32_t p = pool[stageGene.firstCandidate + c];
-                    const PosteriorTriple triple = classPosteriors(models, strand, p);
+                    const std::int32_t p = positions[c];
+                    const PosteriorTriple& triple = triples[c];
                     if (triple.truePosterior > best) {
                         gene.truePosterior = triple.truePosterior;
                         gene.upstreamPosterior = triple.upstreamPosterior;
