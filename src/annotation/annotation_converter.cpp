@@ -95,15 +95,16 @@ void convertGlimmer3Records(TextSource& source, const std::vector<FastaRecord>& 
         }
         std::istringstream fields(line);
         if (!(fields >> id)) continue;
+        // Fields a short row lacks read as empty, not as the last row's.
+        start.clear();
+        end.clear();
+        frame.clear();
         fields >> start >> end >> frame;
         if (!known) {
             ++tally.unknownRecord;
             continue;
         }
         appendGlimmer3Row(out, start, end, frame, " " + current);
-        start.clear();
-        end.clear();
-        frame.clear();
     }
 }
 
@@ -113,19 +114,24 @@ StageResult convertGff3(const std::string& path, const std::vector<FastaRecord>&
     std::vector<CdsFeature> features;
     tally.gff3 = true;
     if (StageResult failure = readGff3Cds(path, features, tally.gff3Rows)) return failure;
-    std::unordered_map<std::string, std::size_t> lengths;
-    for (const FastaRecord& record : records) lengths.emplace(record.id, record.length);
+    // A record is found by its FASTA id and by the seqid Velmora's own GFF3 output gives it.
+    std::unordered_map<std::string, std::size_t> indexOf;
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        indexOf.emplace(records[r].id, r);
+        indexOf.emplace(gff3Seqid(records[r].id, r), r);
+    }
     for (const CdsFeature& feature : features) {
-        const auto record = lengths.find(feature.seqid);
-        if (record == lengths.end()) {
+        const auto found = indexOf.find(feature.seqid);
+        if (found == indexOf.end()) {
             ++tally.unknownRecord;
             continue;
         }
-        if (static_cast<std::size_t>(feature.end) > record->second) {
+        const FastaRecord& record = records[found->second];
+        if (static_cast<std::size_t>(feature.end) > record.length) {
             ++tally.beyondRecord;
             continue;
         }
-        appendLine(out, feature.start, feature.end, std::string(feature.forward ? " +" : " -") + " " + feature.seqid);
+        appendLine(out, feature.start, feature.end, std::string(feature.forward ? " +" : " -") + " " + record.id);
     }
     return std::nullopt;
 }
@@ -187,10 +193,13 @@ StageResult convertAnnotation(const std::string& annotationPath, const std::stri
         return fail("Annotation file " + annotationPath + " " + problem);
 
     std::FILE* file = std::fopen(geneListPath.c_str(), "w");
-    if (!file) return fail("Gene list file " + geneListPath + " cannot be written: " + std::strerror(errno));
+    if (!file)
+        return fail("Prediction table " + geneListPath + " (which first holds the gene list) cannot be written: " +
+                    std::strerror(errno));
     const bool written = std::fwrite(geneList.data(), 1, geneList.size(), file) == geneList.size();
     const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) return fail("Gene list file " + geneListPath + " could not be written completely");
+    if (!written || !closed)
+        return fail("Prediction table " + geneListPath + " (which first holds the gene list) could not be written");
     return std::nullopt;
 }
 

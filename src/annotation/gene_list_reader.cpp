@@ -28,7 +28,13 @@ StageResult readGeneList(const std::string& path, const std::vector<FastaRecord>
     std::string strand, recordId;
     for (;;) {
         std::int32_t a = 0, b = 0;
-        if (!cursor.readInteger(a) || !cursor.readInteger(b) || !cursor.readToken(strand)) break;
+        if (!cursor.skipSpace()) break;
+        // A line that does not start with two numbers is no gene; the lines after it still are.
+        if (!cursor.readInteger(a) || !cursor.readInteger(b)) {
+            cursor.skipRestOfLine();
+            continue;
+        }
+        if (!cursor.readToken(strand)) break;
         std::int32_t record = 0;
         if (named) {
             // The id stands on the same line, right after the strand.

@@ -15,8 +15,7 @@ namespace velmora {
 // Reads "a b strand" lines from path; a gene is forward exactly when its
 // strand token is "+". The smaller end becomes left. Kept when both ends lie
 // in 1..genomeSize-1, the length is below half the genome and a whole number
-// of codons. Reading stops quietly at the first line that does not start with
-// two integers.
+// of codons. A line that does not start with two integers is skipped.
 StageResult readGeneList(const std::string& path, std::int32_t genomeSize, std::vector<GeneRecord>& genes);
 
 // The same for a genome of several records: each line names its record after

@@ -172,4 +172,29 @@ StageResult readGff3Cds(const std::string& path, std::vector<CdsFeature>& featur
     return std::nullopt;
 }
 
+namespace {
+bool isSeqidCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view(".:^*$@!+_?-|").find(c) != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string gff3Seqid(const std::string& id, std::size_t record) {
+    if (id.empty()) return "record_" + std::to_string(record + 1);
+    std::string seqid;
+    static constexpr char hex[] = "0123456789ABCDEF";
+    for (char c : id) {
+        if (isSeqidCharacter(c)) {
+            seqid += c;
+        } else {
+            const auto byte = static_cast<unsigned char>(c);
+            seqid += '%';
+            seqid += hex[byte >> 4];
+            seqid += hex[byte & 15];
+        }
+    }
+    return seqid;
+}
+
 }  // namespace velmora

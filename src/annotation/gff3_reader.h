@@ -40,6 +40,10 @@ struct Gff3Tally {
 // GFF3: a feature line without exactly nine tab-separated columns, or no
 // feature line at all. Coordinates are not checked against any genome, and
 // a file without usable CDS rows is not a failure.
+// The GFF3 seqid of a record id: characters GFF3 reserves percent-encoded,
+// an empty id named by the record's number (record_1, ...).
+std::string gff3Seqid(const std::string& id, std::size_t record);
+
 StageResult readGff3Cds(const std::string& path, std::vector<CdsFeature>& features, Gff3Tally& tally);
 
 }  // namespace velmora

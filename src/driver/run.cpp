@@ -117,7 +117,7 @@ int runVelmora(const std::vector<std::string>& arguments, std::ostream& console)
     if (records.size() > 1 && !formatNamesRecords(settings.inputFormat))
         return stop(console, fail("Annotation format " + settings.inputFormat + " names no sequence records, so it " +
                                   "cannot annotate the " + std::to_string(records.size()) + " records of genome file " +
-                                  genomePath + "; use INPUT=GFF3"));
+                                  genomePath + "; use INPUT=GFF3 (or GLIMMER3 with one >id line per record)"));
     BaseComposition composition = buildBaseComposition(buildEncodedGenome(std::move(coded)), std::move(records));
     printGenomeSummary(console, genomePath, composition);
 

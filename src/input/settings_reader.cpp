@@ -1,5 +1,6 @@
 #include "input/settings_reader.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "input/leading_integer.h"
@@ -10,7 +11,10 @@ namespace velmora {
 
 StageResult readSettings(const std::string& path, std::ostream& console, RunSettings& settings) {
     TextSource source;
-    if (!source.open(path)) return fail("Settings file " + path + " is missing in this folder.");
+    if (!source.open(path)) {
+        if (source.openProblem() == "does not exist") return fail("Settings file " + path + " is missing in this folder.");
+        return fail("Settings file " + path + " " + source.openProblem());
+    }
     console << "SETTINGS ...\n";
 
     std::string shortCodonKey;  // first START or STOP value too short to hold a codon
@@ -32,11 +36,13 @@ StageResult readSettings(const std::string& path, std::ostream& console, RunSett
         } else if (key == "START" || key == "STOP") {
             const bool start = key == "START";
             console << (start ? "  START CODON: " : "  STOP CODON: ") << value << '\n';
-            if (value.size() < 3) {
+            const std::string coded = encodeSequence(std::string_view(value).substr(0, std::min<std::size_t>(3, value.size())));
+            // A letter outside the coding would shift the codon code onto another codon's.
+            if (coded.size() < 3 || coded.find(nonBaseSymbol) != std::string::npos) {
                 if (shortCodonKey.empty()) shortCodonKey = key + "=" + value;
                 continue;
             }
-            const int code = codonCodeOfCoded(encodeSequence(std::string_view(value).substr(0, 3)));
+            const int code = codonCodeOfCoded(coded);
             (start ? settings.startCodons : settings.stopCodons).insert(code);
         } else if (key == "EXTENDED") {
             settings.extendedScoring = readLeadingInteger(value) != 0;
@@ -49,7 +55,7 @@ StageResult readSettings(const std::string& path, std::ostream& console, RunSett
     if (std::string problem = source.streamProblem(); !problem.empty())
         return fail("Settings file " + path + " " + problem);
     if (!shortCodonKey.empty())
-        return fail("Settings file " + path + ": " + shortCodonKey + " does not hold a three-letter codon");
+        return fail("Settings file " + path + ": " + shortCodonKey + " does not begin with a codon of three bases");
     return validateSettings(settings, path);
 }
 
@@ -66,6 +72,7 @@ StageResult validateSettings(const RunSettings& settings, const std::string& pat
     if (bytes > maxModelTableBytes)
         return fail(where + "MAXORDER " + std::to_string(settings.maxOrder) + " with windows of " +
                     std::to_string(windowLength(settings)) + " bases needs model tables above the 2 GiB limit");
+    if (settings.inputFormat.empty()) return fail(where + "no INPUT format is given");
     if (!isKnownInputFormat(settings.inputFormat))
         return fail(where + "INPUT format \"" + settings.inputFormat + "\" is not known; use one of " +
                     knownInputFormatList());

@@ -105,7 +105,11 @@ std::string TextSource::streamProblem() {
     if (code != Z_OK && code != Z_STREAM_END) {
         if (code == Z_BUF_ERROR) return "is a truncated gzip file";
         if (code == Z_ERRNO) return std::string("could not be read: ") + std::strerror(errno);
-        return std::string("is a corrupt gzip file (") + (text ? text : "error") + ")";
+        // zlib puts the stream's name before its message; the caller names the file.
+        std::string reason = text ? text : "error";
+        if (const std::size_t colon = reason.find(": "); reason.rfind("<fd:", 0) == 0 && colon != std::string::npos)
+            reason.erase(0, colon + 2);
+        return "is a corrupt gzip file (" + reason + ")";
     }
     if (readFailed_) return "could not be read";
     return {};

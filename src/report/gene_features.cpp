@@ -39,11 +39,6 @@ std::string lettersOf(std::string_view digits) {
     return letters;
 }
 
-bool isSeqidCharacter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           std::string_view(".:^*$@!+_?-|").find(c) != std::string_view::npos;
-}
-
 }  // namespace
 
 std::string translateCds(std::string_view codingDigits) {
@@ -79,23 +74,6 @@ std::string featureId(std::size_t rank) {
     std::string number = std::to_string(rank + 1);
     if (number.size() < 5) number.insert(0, 5 - number.size(), '0');
     return "velmora_" + number;
-}
-
-std::string gff3Seqid(const std::string& id, std::size_t record) {
-    if (id.empty()) return "record_" + std::to_string(record + 1);
-    std::string seqid;
-    static constexpr char hex[] = "0123456789ABCDEF";
-    for (char c : id) {
-        if (isSeqidCharacter(c)) {
-            seqid += c;
-        } else {
-            const auto byte = static_cast<unsigned char>(c);
-            seqid += '%';
-            seqid += hex[byte >> 4];
-            seqid += hex[byte & 15];
-        }
-    }
-    return seqid;
 }
 
 std::string formatGff3(const std::vector<GeneRecord>& genes, const std::vector<GeneRecord>& initialGenes,

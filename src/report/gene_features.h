@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "annotation/gene_record.h"
+#include "annotation/gff3_reader.h"
 #include "input/base_composition.h"
 #include "input/failure.h"
 
@@ -26,8 +27,6 @@ std::string_view geneDigits(const BaseComposition& composition, const GeneRecord
 std::vector<std::size_t> featureOrder(const std::vector<GeneRecord>& genes);
 std::string featureId(std::size_t rank);
 
-// A GFF3 seqid for a record id: reserved characters percent-encoded, an empty id named by its number.
-std::string gff3Seqid(const std::string& id, std::size_t record);
 
 // genes and initialGenes in the file frame, index for index.
 std::string formatGff3(const std::vector<GeneRecord>& genes, const std::vector<GeneRecord>& initialGenes,

@@ -102,7 +102,9 @@ TEST(AnnotationConverter, Failures) {
 
     const StageResult unwritable = convertAnnotation(dir.file("annotation"), dir.file("no/such/genes.txt"), "MED");
     ASSERT_TRUE(unwritable);
-    EXPECT_EQ(unwritable->message.rfind("Gene list file " + dir.file("no/such/genes.txt") + " cannot be written", 0),
+    EXPECT_EQ(unwritable->message.rfind("Prediction table " + dir.file("no/such/genes.txt") + " (which first holds the "
+                                        "gene list) cannot be written",
+                                        0),
               0u);
 
     const StageResult directory = convertAnnotation(dir.path().string(), dir.file("genes.txt"), "MED");

@@ -54,13 +54,15 @@ TEST(GeneListReader, FilterOfOneLine) {
     }
 }
 
-TEST(GeneListReader, ReadsUntilALineDoesNotStartWithTwoIntegers) {
+TEST(GeneListReader, SkipsLinesThatDoNotStartWithTwoIntegers) {
     EXPECT_EQ(readText("101 400 +\n101 400 -").size(), 2u) << "no final line break";
     EXPECT_EQ(readText("101 400 +\r\n101 400 -\r\n").size(), 2u);
     EXPECT_EQ(readText("").size(), 0u);
-    EXPECT_EQ(readText("gene 101 400 +\n101 400 +\n").size(), 0u);
-    EXPECT_EQ(readText("101 400 +\nname 5 8 +\n101 400 -\n").size(), 1u);
-    EXPECT_EQ(readText("101 400 +\n101x 400 -\n101 400 -\n").size(), 1u);
+    EXPECT_EQ(readText("\n\n  \n").size(), 0u);
+    // A header or comment line loses no gene after it.
+    EXPECT_EQ(readText("gene 101 400 +\n101 400 +\n").size(), 1u);
+    EXPECT_EQ(readText("101 400 +\nname 5 8 +\n101 400 -\n").size(), 2u);
+    EXPECT_EQ(readText("101 400 +\n101x 400 -\n101 400 -\n").size(), 2u);
     // Items cross line ends.
     const std::vector<GeneRecord> split = readText("101\n400\n+\n701 1000 +\n1 498 -\n");
     ASSERT_EQ(split.size(), 2u);

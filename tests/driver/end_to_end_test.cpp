@@ -128,7 +128,7 @@ TEST(EndToEnd, FailuresEndWithOneMessageAndAStatus) {
          1},
         {"two records, no ids", standardSettings, {"two.fa", "genes.txt"},
          "Annotation format MED names no sequence records, so it cannot annotate the 2 records of genome file "
-         "two.fa; use INPUT=GFF3",
+         "two.fa; use INPUT=GFF3 (or GLIMMER3 with one >id line per record)",
          1},
         {"headerless genome", standardSettings, {"genes.txt", "genes.txt"},
          "Genome file genes.txt does not begin with a FASTA header line (\">\")", 1},

@@ -285,7 +285,8 @@ TEST(Options, OutputPathsFromOptionsAreCheckedLikeTheOthers) {
         {{"--settings", "my.settings", "--gff3", "x", "--proteins", "x", "small.fna", "genes.predict"},
          "Output file x is named for two outputs; nothing was written"},
         {{"--settings", "my.settings", "--prefix", "no/such/", "small.fna", "genes.predict"},
-         "Gene list file no/such/tis_predictions.txt cannot be written: No such file or directory"},
+         "Prediction table no/such/tis_predictions.txt (which first holds the gene list) cannot be written: No such "
+         "file or directory"},
         {{"--settings", "none", "small.fna", "genes.predict"}, "Settings file none is missing in this folder."},
     };
     for (const auto& c : cases) {

@@ -74,10 +74,10 @@ TEST(SettingsReader, LineRules) {
 }
 
 TEST(SettingsReader, CodonsAreCodedFromTheirFirstThreeLetters) {
-    const SettingsRun run = readText("INPUT=MED\nSTART=atg\nSTART=ATGC\nSTART=ATG\nSTART=CTG,GTG\nSTART=UUG\nSTOP=TGA\n");
+    const SettingsRun run = readText("INPUT=MED\nSTART=atg\nSTART=ATGC\nSTART=ATG\nSTART=CTG,GTG\nSTART=NTG\nSTOP=TGA\n");
     ASSERT_FALSE(run.result) << run.result->message;
-    // atg, ATGC and ATG add 14 once; CTG,GTG adds CTG (30); U codes as '$' (-12).
-    EXPECT_EQ(run.settings.startCodons, (std::set<std::int32_t>{16 * -12 + 4 * -12 + 2, 14, 30}));
+    // atg, ATGC and ATG add 14 once; CTG,GTG adds CTG (30); N codes as G: NTG is GTG (46).
+    EXPECT_EQ(run.settings.startCodons, (std::set<std::int32_t>{14, 30, 46}));
     EXPECT_NE(run.echo.find("  START CODON: atg\n  START CODON: ATGC\n  START CODON: ATG\n  START CODON: CTG,GTG\n"),
               std::string::npos);
 }
@@ -130,14 +130,18 @@ TEST(SettingsReader, RefusesValuesTheRunCannotUseAfterTheEcho) {
         {"INPUT=MED\nSTART=ATG\nSTOP=TAA\nMAXORDER=-1\n", "MAXORDER must not be negative (-1)"},
         {"INPUT=MED\nSTART=ATG\nSTOP=TAA\nMAXORDER=40\n", "above the 2 GiB limit"},
         {"INPUT=MED\nSTART=ATG\nSTOP=TAA\nMAXORDER=6\nUPSTREAM=99999999999\n", "above the 2 GiB limit"},
-        {"INPUT=MED\nSTART=AT\nSTOP=TAA\n", "START=AT does not hold a three-letter codon"},
-        {"INPUT=MED\nSTART=ATG\nSTOP=\n", "STOP= does not hold a three-letter codon"},
+        {"INPUT=MED\nSTART=AT\nSTOP=TAA\n", "START=AT does not begin with a codon of three bases"},
+        {"INPUT=MED\nSTART=ATG\nSTOP=\n", "STOP= does not begin with a codon of three bases"},
+        // A letter outside the coding would turn XYZ into AAA's code and A-G into none.
+        {"INPUT=MED\nSTART=XYZ\nSTOP=TAA\n", "START=XYZ does not begin with a codon of three bases"},
+        {"INPUT=MED\nSTART=A-G\nSTOP=TAA\n", "START=A-G does not begin with a codon of three bases"},
+        {"INPUT=MED\nSTART=ATG\nSTOP=ZZZ\n", "STOP=ZZZ does not begin with a codon of three bases"},
         {"INPUT=MED\nSTOP=TAA\n", "no START codon"},
         {"INPUT=MED\nSTART=ATG\n", "no STOP codon"},
         {"INPUT=GENEMARKS \nSTART=ATG\nSTOP=TAA\n",
          "INPUT format \"GENEMARKS \" is not known; use one of GENEMARKS, GLIMMER3, GENBANK, REFSEQ, MED, GFF3"},
         {"INPUT=glimmer3\nSTART=ATG\nSTOP=TAA\n", "\"glimmer3\" is not known"},
-        {"", "\"\" is not known"},
+        {"", "no INPUT format is given"},
     };
     for (const auto& c : cases) {
         const SettingsRun run = readText(c.text);
