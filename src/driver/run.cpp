@@ -11,6 +11,7 @@
 #include "input/base_composition.h"
 #include "input/fasta_reader.h"
 #include "input/settings_reader.h"
+#include "model/reading_frames.h"
 #include "model/resources.h"
 #include "model/scoring.h"
 #include "model/training.h"
@@ -141,7 +142,9 @@ int runVelmora(const std::vector<std::string>& arguments, std::ostream& console)
     if (genes.empty()) return stop(console, fail("Annotation file " + annotationPath + " holds no usable gene"));
 
     const CodonTable codons = buildCodonTable(settings);
-    if (StageResult failure = checkRunBytes(composition, genes, settings, codons))
+    // Each gene's first start codon depends only on its stop codon: found once for the whole run.
+    const std::vector<std::int32_t> firstStarts = findFirstStarts(composition, genes, codons);
+    if (StageResult failure = checkRunBytes(composition, genes, settings, codons, firstStarts))
         return stop(console, fail("Genome file " + genomePath + " with annotation " + annotationPath + ": " +
                                   failure->message));
     printSection(console, "CASCADE COMBINATION OF DIFFERENT MARKOV MODELS...");
@@ -150,14 +153,16 @@ int runVelmora(const std::vector<std::string>& arguments, std::ostream& console)
     for (std::int32_t currentOrder = 0; currentOrder <= settings.maxOrder; ++currentOrder) {
         printStageLine(console, currentOrder);
         window.order = currentOrder;
-        if (StageResult failure = trainStage(parameters, composition, genes, codons, window, settings.maxOrder, console))
+        if (StageResult failure =
+                trainStage(parameters, composition, genes, codons, window, settings.maxOrder, console, firstStarts))
             return stop(console, fail("Genome file " + genomePath + " with annotation " + annotationPath + ": " +
                                       failure->message));
     }
 
     printSection(console, "OUTPUTS...");
     const ScoringModels models = prepareScoring(parameters, window);
-    std::vector<GeneRecord> candidates = scoreAllCandidates(models, composition, genes, codons, settings.maxOrder);
+    std::vector<GeneRecord> candidates =
+        scoreAllCandidates(models, composition, genes, codons, settings.maxOrder, firstStarts);
     if (StageResult failure = writeTisTable(candidates, candidatesPath, composition.records))
         return stop(console, *failure);
     console << "  BAYESIAN SCORES FOR ALL CANDIDATES: all_candidates.txt\n";

@@ -49,8 +49,8 @@ void sweepInterior(std::int64_t* cells, std::span<const std::uint16_t> codes, st
     const std::int64_t end = std::min<std::int64_t>(right, static_cast<std::int64_t>(codes.size()));
     std::int64_t i = left + 6;
     for (; i + 2 < end; i += 3) {
-        phase1[cell(c[i])] += sign;
-        phase0[cell(c[i + 1])] += sign;
+        phase0[cell(c[i])] += sign;
+        phase1[cell(c[i + 1])] += sign;
         phase2[cell(c[i + 2])] += sign;
     }
     if (i < end) phase0[cell(c[i])] += sign;

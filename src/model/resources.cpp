@@ -3,10 +3,13 @@
 #include <limits>
 #include <string>
 
+#include "model/reading_frames.h"
+
 namespace velmora {
 
 std::uint64_t estimateRunBytes(const BaseComposition& composition, const std::vector<GeneRecord>& genes,
-                               const RunSettings& settings, const CodonTable& codons) {
+                               const RunSettings& settings, const CodonTable& codons,
+                               const std::vector<std::int32_t>& firstStarts) {
     const std::uint64_t genome = static_cast<std::uint64_t>(composition.forwardStrand.size());
     // Both strands, plus the coded text while the strands are built.
     std::uint64_t bytes = 3 * genome;
@@ -20,9 +23,10 @@ std::uint64_t estimateRunBytes(const BaseComposition& composition, const std::ve
     const SiteWindow window{settings.upstreamLength, settings.downstreamLength, settings.maxOrder};
     std::vector<std::int32_t> starts;
     std::uint64_t candidates = 0;
-    for (GeneRecord gene : genes) {
+    for (std::size_t g = 0; g < genes.size(); ++g) {
+        GeneRecord gene = genes[g];
         const std::string_view strand = recordStrand(composition, static_cast<std::size_t>(gene.record), gene.forward);
-        findFirstStart(strand, gene, codons);
+        gene.left = firstStarts[g];
         candidateStarts(strand, gene, std::numeric_limits<std::int32_t>::max(), codons, window, starts);
         candidates += starts.size();
     }
@@ -31,8 +35,10 @@ std::uint64_t estimateRunBytes(const BaseComposition& composition, const std::ve
 }
 
 StageResult checkRunBytes(const BaseComposition& composition, const std::vector<GeneRecord>& genes,
-                          const RunSettings& settings, const CodonTable& codons) {
-    const std::uint64_t bytes = estimateRunBytes(composition, genes, settings, codons);
+                          const RunSettings& settings, const CodonTable& codons,
+                          const std::vector<std::int32_t>& firstStarts) {
+    if (StageResult failure = checkFrameCodons(genes, firstStarts)) return failure;
+    const std::uint64_t bytes = estimateRunBytes(composition, genes, settings, codons, firstStarts);
     if (bytes <= maxRunBytes) return std::nullopt;
     return fail("the run would need about " + std::to_string(bytes >> 20) + " MiB, above the bound of 2048 MiB");
 }

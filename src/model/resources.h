@@ -20,9 +20,13 @@ inline constexpr std::uint64_t maxRunBytes = std::uint64_t{2} << 30;
 // scoring tables, and every candidate with its table line. genes in the
 // strand frame.
 std::uint64_t estimateRunBytes(const BaseComposition& composition, const std::vector<GeneRecord>& genes,
-                               const RunSettings& settings, const CodonTable& codons);
+                               const RunSettings& settings, const CodonTable& codons,
+                               const std::vector<std::int32_t>& firstStarts);
 
+// Fails when the frames are too long to walk (checkFrameCodons) or the run
+// would need more than maxRunBytes.
 StageResult checkRunBytes(const BaseComposition& composition, const std::vector<GeneRecord>& genes,
-                          const RunSettings& settings, const CodonTable& codons);
+                          const RunSettings& settings, const CodonTable& codons,
+                          const std::vector<std::int32_t>& firstStarts);
 
 }  // namespace velmora

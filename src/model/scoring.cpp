@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "model/reading_frames.h"
+
 namespace velmora {
 
 namespace {
@@ -135,16 +137,19 @@ void classPosteriorsOfMany(const ScoringModels& models, std::string_view strand,
 
 std::vector<GeneRecord> scoreAllCandidates(const ScoringModels& models, const BaseComposition& composition,
                                            std::vector<GeneRecord> genes, const CodonTable& codons,
-                                           std::int32_t maxOrder) {
+                                           std::int32_t maxOrder, const std::vector<std::int32_t>& givenFirstStarts) {
+    const std::vector<std::int32_t> firstStarts =
+        givenFirstStarts.empty() ? findFirstStarts(composition, genes, codons) : givenFirstStarts;
     std::vector<GeneRecord> candidates;
     candidates.reserve(genes.size() * 8);
     std::vector<std::int32_t> starts;
     std::vector<PosteriorTriple> triples;
     const SiteWindow& window = models.window;
-    for (GeneRecord& gene : genes) {
+    for (std::size_t g = 0; g < genes.size(); ++g) {
+        GeneRecord& gene = genes[g];
         const std::string_view strand = recordStrand(composition, static_cast<std::size_t>(gene.record), gene.forward);
         const std::int64_t size = static_cast<std::int64_t>(strand.size());
-        findFirstStart(strand, gene, codons);
+        gene.left = firstStarts[g];
         if (gene.left < window.upstreamLength ||
             std::int64_t{gene.right} + maxOrder + window.downstreamLength + 1 > size)
             continue;

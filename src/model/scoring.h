@@ -62,8 +62,9 @@ void classPosteriorsOfMany(const ScoringModels& models, std::string_view strand,
 // Every candidate of every gene that passes the scoring gate, with its
 // posteriors, in the file frame, gene by gene and upstream first. genes is
 // the caller's copy; its lefts are overwritten.
+// firstStarts: each gene's first start codon (findFirstStarts); computed here when empty.
 std::vector<GeneRecord> scoreAllCandidates(const ScoringModels& models, const BaseComposition& composition,
                                            std::vector<GeneRecord> genes, const CodonTable& codons,
-                                           std::int32_t maxOrder);
+                                           std::int32_t maxOrder, const std::vector<std::int32_t>& firstStarts = {});
 
 }  // namespace velmora

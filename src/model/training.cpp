@@ -4,6 +4,7 @@
 #include <iomanip>
 #include <limits>
 
+#include "model/reading_frames.h"
 #include "model/scoring.h"
 #include "model/site_counts.h"
 
@@ -27,10 +28,13 @@ constexpr std::int32_t notCounted = std::numeric_limits<std::int32_t>::min();
 
 StageResult trainStage(ModelParameters& parameters, const BaseComposition& composition, std::vector<GeneRecord>& genes,
                        const CodonTable& codons, const SiteWindow& window, std::int32_t maxOrder,
-                       std::ostream& console) {
+                       std::ostream& console, const std::vector<std::int32_t>& givenFirstStarts) {
     console << "    TRAIN PARAMTERS VIA ITERATION...\n"
             << "    % TIS UNCHANGED:\n";
 
+    const std::vector<std::int32_t> ownFirstStarts =
+        givenFirstStarts.empty() ? findFirstStarts(composition, genes, codons) : std::vector<std::int32_t>{};
+    const std::vector<std::int32_t>& firstStarts = givenFirstStarts.empty() ? ownFirstStarts : givenFirstStarts;
     std::vector<StageGene> stageGenes(genes.size());
     std::vector<std::int32_t> pool;
     std::vector<std::int32_t> starts;
@@ -38,7 +42,7 @@ StageResult trainStage(ModelParameters& parameters, const BaseComposition& compo
         const std::string_view strand =
             recordStrand(composition, static_cast<std::size_t>(genes[g].record), genes[g].forward);
         GeneRecord gene = genes[g];
-        findFirstStart(strand, gene, codons);
+        gene.left = firstStarts[g];
         StageGene& stageGene = stageGenes[g];
         stageGene.firstStart = gene.left;
         stageGene.scored = gene.left >= window.upstreamLength &&

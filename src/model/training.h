@@ -19,9 +19,10 @@ inline constexpr int maxIterations = 20;
 // Runs the passes of one stage at window.order on genes (strand frame, changed
 // in place), printing the stage's lines on console. parameters holds the
 // models of the last pass afterwards.
+// firstStarts: each gene's first start codon (findFirstStarts); computed here when empty.
 StageResult trainStage(ModelParameters& parameters, const BaseComposition& composition, std::vector<GeneRecord>& genes,
                        const CodonTable& codons, const SiteWindow& window, std::int32_t maxOrder,
-                       std::ostream& console);
+                       std::ostream& console, const std::vector<std::int32_t>& firstStarts = {});
 
 // The stage ends when more than 999 in 1000 genes kept their start.
 inline bool hasConverged(double unchangedFraction) { return unchangedFraction > 0.999; }
