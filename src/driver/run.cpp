@@ -1,6 +1,7 @@
 #include "driver/run.h"
 
 #include <iomanip>
+#include <memory>
 
 #include "annotation/annotation_converter.h"
 #include "annotation/gene_list_reader.h"
@@ -149,12 +150,16 @@ int runVelmora(const std::vector<std::string>& arguments, std::ostream& console)
                                   failure->message));
     printSection(console, "CASCADE COMBINATION OF DIFFERENT MARKOV MODELS...");
     ModelParameters parameters;
+    std::unique_ptr<ExtendedChoice> extended;
+    if (settings.extendedScoring)
+        extended = std::make_unique<ExtendedChoice>(ExtendedChoice{prepareExtendedChoice(composition, genes), {}});
     SiteWindow window{settings.upstreamLength, settings.downstreamLength, 0};
     for (std::int32_t currentOrder = 0; currentOrder <= settings.maxOrder; ++currentOrder) {
         printStageLine(console, currentOrder);
         window.order = currentOrder;
         if (StageResult failure =
-                trainStage(parameters, composition, genes, codons, window, settings.maxOrder, console, firstStarts))
+                trainStage(parameters, composition, genes, codons, window, settings.maxOrder, console, firstStarts,
+                           extended.get()))
             return stop(console, fail("Genome file " + genomePath + " with annotation " + annotationPath + ": " +
                                       failure->message));
     }

@@ -28,7 +28,8 @@ constexpr std::int32_t notCounted = std::numeric_limits<std::int32_t>::min();
 
 StageResult trainStage(ModelParameters& parameters, const BaseComposition& composition, std::vector<GeneRecord>& genes,
                        const CodonTable& codons, const SiteWindow& window, std::int32_t maxOrder,
-                       std::ostream& console, const std::vector<std::int32_t>& givenFirstStarts) {
+                       std::ostream& console, const std::vector<std::int32_t>& givenFirstStarts,
+                       ExtendedChoice* extended) {
     console << "    TRAIN PARAMTERS VIA ITERATION...\n"
             << "    % TIS UNCHANGED:\n";
 
@@ -54,6 +55,13 @@ StageResult trainStage(ModelParameters& parameters, const BaseComposition& compo
         pool.insert(pool.end(), starts.begin(), starts.end());
     }
 
+    std::vector<CandidateRange> ranges;
+    if (extended) {
+        ranges.resize(genes.size());
+        for (std::size_t g = 0; g < genes.size(); ++g)
+            if (stageGenes[g].scored) ranges[g] = {stageGenes[g].firstCandidate, stageGenes[g].candidateCount};
+    }
+
     // The counts follow the genes' starts; each pass recounts only the genes that moved.
     SiteCounts counts = emptySiteCounts(window);
     std::vector<std::int32_t> countedLeft(genes.size(), notCounted);
@@ -76,6 +84,8 @@ StageResult trainStage(ModelParameters& parameters, const BaseComposition& compo
         if (StageResult failure = modelsFromCounts(parameters, counts)) return failure;
         const ScoringModels models = prepareScoring(parameters, window);
         const std::size_t cap = static_cast<std::size_t>(std::max(parameters.maxCandidates, 0));
+        // Learned from the starts the pass began with, as the site models are.
+        if (extended) learnExtendedTerms(extended->state, composition, genes, pool, ranges, cap, extended->terms);
 
         std::size_t unchanged = 0;
         for (std::size_t g = 0; g < genes.size(); ++g) {
@@ -91,16 +101,27 @@ StageResult trainStage(ModelParameters& parameters, const BaseComposition& compo
                 const std::int32_t* positions = pool.data() + stageGene.firstCandidate;
                 triples.resize(std::max(triples.size(), count));
                 classPosteriorsOfMany(models, strand, positions, count, triples.data());
-                double best = -1.0;
-                for (std::size_t c = 0; c < count; ++c) {
-                    const std::int32_t p = positions[c];
-                    const PosteriorTriple& triple = triples[c];
-                    if (triple.truePosterior > best) {
+                if (extended) {
+                    const int chosen = chooseExtendedStart(extended->terms, ranges[g],
+                                                           std::span<const PosteriorTriple>(triples.data(), count));
+                    if (chosen >= 0) {
+                        const PosteriorTriple& triple = triples[static_cast<std::size_t>(chosen)];
                         gene.truePosterior = triple.truePosterior;
                         gene.upstreamPosterior = triple.upstreamPosterior;
                         gene.downstreamPosterior = triple.downstreamPosterior;
-                        gene.left = p;
-                        best = triple.truePosterior;
+                        gene.left = positions[chosen];
+                    }
+                } else {
+                    double best = -1.0;
+                    for (std::size_t c = 0; c < count; ++c) {
+                        const PosteriorTriple& triple = triples[c];
+                        if (triple.truePosterior > best) {
+                            gene.truePosterior = triple.truePosterior;
+                            gene.upstreamPosterior = triple.upstreamPosterior;
+                            gene.downstreamPosterior = triple.downstreamPosterior;
+                            gene.left = positions[c];
+                            best = triple.truePosterior;
+                        }
                     }
                 }
             }

@@ -10,6 +10,7 @@
 #include "input/base_composition.h"
 #include "input/failure.h"
 #include "model/candidates.h"
+#include "model/extended_choice.h"
 #include "model/site_model.h"
 
 namespace velmora {
@@ -19,10 +20,20 @@ inline constexpr int maxIterations = 20;
 // Runs the passes of one stage at window.order on genes (strand frame, changed
 // in place), printing the stage's lines on console. parameters holds the
 // models of the last pass afterwards.
-// firstStarts: each gene's first start codon (findFirstStarts); computed here when empty.
+// The extended start choice, kept for the whole run: its state learns from
+// the starts as they move, its terms are learned anew every pass.
+struct ExtendedChoice {
+    ExtendedState state;
+    ExtendedTerms terms;
+};
+
+// firstStarts: each gene's first start codon (findFirstStarts); computed here
+// when empty. extended: when given, each gene takes its start by the extended
+// choice instead of the highest true posterior.
 StageResult trainStage(ModelParameters& parameters, const BaseComposition& composition, std::vector<GeneRecord>& genes,
                        const CodonTable& codons, const SiteWindow& window, std::int32_t maxOrder,
-                       std::ostream& console, const std::vector<std::int32_t>& firstStarts = {});
+                       std::ostream& console, const std::vector<std::int32_t>& firstStarts = {},
+                       ExtendedChoice* extended = nullptr);
 
 // The stage ends when more than 999 in 1000 genes kept their start.
 inline bool hasConverged(double unchangedFraction) { return unchangedFraction > 0.999; }

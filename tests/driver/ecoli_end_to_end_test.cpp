@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <algorithm>
 #include <memory>
 #include <sstream>
 
@@ -149,17 +150,26 @@ double agreementWithRefSeq(const std::string& prediction) {
 
 TEST_F(EcoliRun, CorrectionMovesGlimmerStartsTowardRefSeq) {
     ASSERT_TRUE(std::filesystem::exists(glimmerPredictions())) << "the Glimmer3 fixture did not run";
-    ScratchDir dir;
-    prepare(dir, "GLIMMER3", glimmerPredictions());
-    const auto result = runProgram(testing::velmoraExecutable(), {"ecoli.fna.gz", "annotation"}, dir.path());
-    ASSERT_EQ(result.status, 0) << result.output;
+    ScratchDir plain, extended;
+    prepare(plain, "GLIMMER3", glimmerPredictions());
+    prepare(extended, "GLIMMER3", glimmerPredictions());
+    writeFile(extended.file("settings"), settingsFor("GLIMMER3") + "EXTENDED=1\n");
+    for (const ScratchDir* dir : {&plain, &extended}) {
+        const auto result = runProgram(testing::velmoraExecutable(), {"ecoli.fna.gz", "annotation"}, dir->path());
+        ASSERT_EQ(result.status, 0) << result.output;
+    }
     const double before = agreementWithRefSeq(glimmerPredictions());
-    const double after = agreementWithRefSeq(dir.file("ecoli.fnatis_predictions.txt"));
-    std::cout << "E. coli starts agreeing with RefSeq: Glimmer3 " << before << "%, corrected " << after << "%\n";
+    const double after = agreementWithRefSeq(plain.file("ecoli.fnatis_predictions.txt"));
+    const double afterExtended = agreementWithRefSeq(extended.file("ecoli.fnatis_predictions.txt"));
+    std::cout << "E. coli starts agreeing with RefSeq: Glimmer3 " << before << "%, corrected " << after
+              << "%, with extended scoring " << afterExtended << "%\n";
     RecordProperty("agreement_before", std::to_string(before));
     RecordProperty("agreement_after", std::to_string(after));
+    RecordProperty("agreement_extended", std::to_string(afterExtended));
     EXPECT_GE(after, 92.0);
     EXPECT_GT(after, before);
+    EXPECT_GE(afterExtended, 93.0);
+    EXPECT_GT(afterExtended, after);
 }
 
 TEST_F(EcoliRun, ASplitGenomeWithProdigalGff3KeepsTheAccuracyOfTheWholeOne) {

@@ -74,6 +74,28 @@ TEST(EndToEnd, TheSmallGenomeGivesTheStoredOutputsByteForByte) {
                                                        "small.fnatis_predictions.txt"}));
 }
 
+TEST(EndToEnd, ExtendedScoringOffChangesNothingButItsEchoAndOnMovesStarts) {
+    ScratchDir off, on;
+    placeSmallFixture(off);
+    placeSmallFixture(on);
+    writeFile(off.file("settings"), readFile(off.file("settings")) + "EXTENDED=0\n");
+    writeFile(on.file("settings"), readFile(on.file("settings")) + "EXTENDED=1\n");
+    const auto plain = runProgram(testing::velmoraExecutable(), {"small.fna", "glimmer3.predict"}, off.path());
+    ASSERT_EQ(plain.status, 0) << plain.output;
+    std::string expectedConsole = readFile(smallDataDir() + "/expected/console.txt");
+    const std::string lastEcho = "  MAX ORDER OF MARKOV MODEL: 2\n";
+    expectedConsole.insert(expectedConsole.find(lastEcho) + lastEcho.size(), "  EXTENDED SCORING: OFF\n");
+    EXPECT_EQ(plain.output, expectedConsole);
+    for (const char* name : {"small.fnatis_predictions.txt", "small.fnaall_candidates.txt", "paramters.txt"})
+        EXPECT_EQ(readFile(off.file(name)), readFile(smallDataDir() + "/expected/" + name)) << name;
+
+    const auto extended = runProgram(testing::velmoraExecutable(), {"small.fna", "glimmer3.predict"}, on.path());
+    ASSERT_EQ(extended.status, 0) << extended.output;
+    EXPECT_NE(extended.output.find("  MAX ORDER OF MARKOV MODEL: 2\n  EXTENDED SCORING: ON\n"), std::string::npos);
+    const std::string table = readFile(on.file("small.fnatis_predictions.txt"));
+    EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 117);
+}
+
 TEST(EndToEnd, RunsAreRepeatableAndReplaceEarlierOutputs) {
     ScratchDir dir;
     placeSmallFixture(dir);
