@@ -53,6 +53,13 @@ settings > settings
 "$velmora" ecoli.fna.gz glimmer3.predict > console.txt
 read -r seconds peak <<<"$(best_of "$velmora" ecoli.fna.gz glimmer3.predict)"
 
+mkdir -p extended && cd extended
+settings EXTENDED=1 > settings
+ln -s "$genome" ecoli.fna.gz
+"$velmora" ecoli.fna.gz ../glimmer3.predict > console.txt
+read -r extendedSeconds extendedPeak <<<"$(best_of "$velmora" ecoli.fna.gz ../glimmer3.predict)"
+cd ..
+
 gzip -dc "$genome" > ecoli.fna
 read -r prodigalSeconds prodigalPeak <<<"$(best_of prodigal -i ecoli.fna -o prodigal.gff -f gff -q)"
 
@@ -60,6 +67,8 @@ printf '%-28s %10s %12s %14s %s\n' "run" "wall (s)" "peak (MB)" "RefSeq agree" "
 printf '%-28s %10s %12s %13s%% %s\n' "Glimmer3 input" "-" "-" "$(agreement glimmer3.predict)" "-"
 printf '%-28s %10s %12.1f %13s%% %s\n' "Velmora" "$seconds" "$(echo "$peak" | awk '{print $1/1024}')" \
   "$(agreement ecoli.fnatis_predictions.txt)" "$(passes console.txt)"
+printf '%-28s %10s %12.1f %13s%% %s\n' "Velmora, EXTENDED=1" "$extendedSeconds" "$(echo "$extendedPeak" | awk '{print $1/1024}')" \
+  "$(agreement extended/ecoli.fnatis_predictions.txt)" "$(passes extended/console.txt)"
 printf '%-28s %10s %12.1f %13s%% %s\n' "Prodigal" "$prodigalSeconds" "$(echo "$prodigalPeak" | awk '{print $1/1024}')" \
   "$(agreement prodigal.gff)" "-"
 # A 12 Mb genome, the size of the largest bacterial genomes: E. coli three
@@ -80,5 +89,6 @@ cd ..
 printf '%-28s %10s %12.1f %14s %s\n' "Velmora, 12 Mb genome" "$bigSeconds" "$(echo "$bigPeak" | awk '{print $1/1024}')" "-" \
   "$(grep -c . big/big.fnatis_predictions.txt) genes"
 awk -v v="$seconds" -v p="$prodigalSeconds" 'BEGIN {printf "Velmora is %.1f times faster than Prodigal\n", p / v}'
+awk -v v="$seconds" -v e="$extendedSeconds" 'BEGIN {printf "EXTENDED=1 takes %.2f times the plain run'"'"'s time\n", e / v}'
 awk -v small="$peak" -v big="$bigPeak" -v size="$size" 'BEGIN {
   printf "12 Mb peak memory: %.1f MB; E. coli peak scaled to 12 Mb: %.1f MB\n", big / 1024, small / 1024 * 12000000 / size }'
