@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/model_fixtures.h"
+
 namespace velmora {
 namespace {
 
@@ -18,12 +20,7 @@ constexpr const char* CTG = "132";
 constexpr const char* GTG = "232";
 constexpr const char* TAA = "300";
 
-CodonTable standardCodons() {
-    RunSettings settings;
-    settings.startCodons = {14, 46, 62};
-    settings.stopCodons = {48, 50, 56};
-    return buildCodonTable(settings);
-}
+CodonTable standardCodons() { return testing::standardCodonTable(); }
 
 GeneRecord gene(std::int32_t left, std::int32_t right) {
     GeneRecord g;

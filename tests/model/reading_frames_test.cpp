@@ -7,15 +7,12 @@
 #include "input/nucleotide_coding.h"
 #include "support/test_support.h"
 
+#include "support/model_fixtures.h"
+
 namespace velmora {
 namespace {
 
-CodonTable standardCodons() {
-    RunSettings settings;
-    settings.startCodons = {14, 46, 62};
-    settings.stopCodons = {48, 50, 56};
-    return buildCodonTable(settings);
-}
+CodonTable standardCodons() { return testing::standardCodonTable(); }
 
 TEST(ReadingFrames, TheSweepFindsWhatTheScanBackFinds) {
     // Two records, both strands, every frame, genes sharing stops and frames.

@@ -3,27 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "input/nucleotide_coding.h"
+#include "support/model_fixtures.h"
 
 namespace velmora {
 namespace {
 
 ScoringModels uniformModels(const SiteWindow& window) {
-    ModelParameters parameters;
-    resetModels(parameters, window);
-    for (SiteModel* model : {&parameters.trueModel, &parameters.upstreamFalseModel, &parameters.downstreamFalseModel}) {
-        normalizeColumns(*model);
-        toLogarithms(*model);
-    }
-    EXPECT_FALSE(estimateCandidatePriors(parameters, 0.25, 0.25, 0.25, 0.25));
-    return prepareScoring(parameters, window);
+    return prepareScoring(testing::uniformParameters(window), window);
 }
 
-CodonTable standardCodons() {
-    RunSettings settings;
-    settings.startCodons = {14, 46, 62};
-    settings.stopCodons = {48, 50, 56};
-    return buildCodonTable(settings);
-}
+CodonTable standardCodons() { return testing::standardCodonTable(); }
 
 TEST(ScoreAllCandidates, SpansInTheFileFrameForBothStrands) {
     // Strand-frame right 999 with start codons at 600 and 969 (within 30 of the stop: not a candidate).

@@ -4,7 +4,10 @@
 
 #include <cmath>
 
+#include "input/nucleotide_coding.h"
 #include "model/scoring.h"
+#include "model/site_counts.h"
+#include "support/model_fixtures.h"
 #include "support/test_support.h"
 
 namespace velmora {
@@ -127,14 +130,7 @@ TEST(Scoring, PreparedScoresEqualTheDirectFormulaBitForBit) {
 
 TEST(Scoring, EqualModelsGiveTheClassPriors) {
     const SiteWindow window{5, 5, 1};
-    ModelParameters parameters;
-    resetModels(parameters, window);
-    for (SiteModel* model : {&parameters.trueModel, &parameters.upstreamFalseModel, &parameters.downstreamFalseModel}) {
-        normalizeColumns(*model);
-        toLogarithms(*model);
-    }
-    ASSERT_FALSE(estimateCandidatePriors(parameters, 0.25, 0.25, 0.25, 0.25));
-    const ScoringModels models = prepareScoring(parameters, window);
+    const ScoringModels models = prepareScoring(testing::uniformParameters(window), window);
     const PosteriorTriple triple = classPosteriors(models, "0123012301230123", 5);
     EXPECT_NEAR(triple.truePosterior, 1.0 / 14, 1e-12);
     EXPECT_NEAR(triple.upstreamPosterior, 0.998291015625 / 14, 1e-12);
@@ -145,19 +141,55 @@ TEST(Scoring, PosteriorsStayDefinedWhereExponentialsWouldUnderflow) {
     // A window of 1000 bases scores about 1000 ln 0.25 = -1386 in every class:
     // exp() of that is 0, and the plain form would divide 0 by 0.
     const SiteWindow window{500, 497, 0};
-    ModelParameters parameters;
-    resetModels(parameters, window);
-    for (SiteModel* model : {&parameters.trueModel, &parameters.upstreamFalseModel, &parameters.downstreamFalseModel}) {
-        normalizeColumns(*model);
-        toLogarithms(*model);
-    }
-    ASSERT_FALSE(estimateCandidatePriors(parameters, 0.25, 0.25, 0.25, 0.25));
-    const ScoringModels models = prepareScoring(parameters, window);
+    const ScoringModels models = prepareScoring(testing::uniformParameters(window), window);
     const std::string strand(1000, '2');
     ASSERT_EQ(std::exp(classScores(models, strand, 500).truth), 0.0);
     const PosteriorTriple triple = classPosteriors(models, strand, 500);
     EXPECT_NEAR(triple.truePosterior, 1.0 / 14, 1e-12);
     EXPECT_NEAR(triple.truePosterior + triple.upstreamPosterior + triple.downstreamPosterior, 1.0, 1e-12);
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+TEST(SiteCounts, MovingAGeneGivesTheTablesOfAFreshCount) {
+    // Random genome, genes at every ATG of one frame with a stop 600 bases on.
+    const std::string letters = testing::randomBases(30000, 21);
+    std::string coded = encodeSequence(letters);
+    const BaseComposition composition = buildBaseComposition(buildEncodedGenome(coded));
+    std::vector<GeneRecord> genes;
+    for (std::int32_t p = 300; p + 700 < 30000; p += 997) {
+        GeneRecord gene;
+        gene.forward = (p / 997) % 2 == 0;
+        gene.left = p;
+        gene.right = p + 600;
+        genes.push_back(gene);
+    }
+    const CodonTable codons = testing::standardCodonTable();
+    const SiteWindow window{30, 20, 2};
+    SiteCounts counts = emptySiteCounts(window);
+    std::vector<TrainingSite> sites;
+    auto strandOf = [&](const GeneRecord& gene) { return recordStrand(composition, 0, gene.forward); };
+    for (const GeneRecord& gene : genes) countGeneSites(counts, strandOf(gene), gene, codons, window, 2, +1, sites);
+    // Move two genes; the counts follow by removing and adding.
+    for (std::size_t g : {std::size_t{1}, std::size_t{4}}) {
+        countGeneSites(counts, strandOf(genes[g]), genes[g], codons, window, 2, -1, sites);
+        genes[g].left += 3 * static_cast<std::int32_t>(g + 2);
+        countGeneSites(counts, strandOf(genes[g]), genes[g], codons, window, 2, +1, sites);
+    }
+    ModelParameters incremental, fresh;
+    ASSERT_FALSE(modelsFromCounts(incremental, counts));
+    resetModels(fresh, window);
+    ASSERT_FALSE(estimateModels(fresh, composition, genes, codons, window, 2));
+    EXPECT_EQ(incremental.trueModel.values, fresh.trueModel.values);
+    EXPECT_EQ(incremental.upstreamFalseModel.values, fresh.upstreamFalseModel.values);
+    EXPECT_EQ(incremental.downstreamFalseModel.values, fresh.downstreamFalseModel.values);
+    EXPECT_EQ(incremental.candidateCountDistribution, fresh.candidateCountDistribution);
+    EXPECT_EQ(incremental.upstreamWeight, fresh.upstreamWeight);
+    EXPECT_GT(counts.upstreamPositions, 0);
 }
 
 }  // namespace

@@ -5,19 +5,12 @@
 #include <cmath>
 #include <sstream>
 
+#include "support/model_fixtures.h"
+
 namespace velmora {
 namespace {
 
-ModelParameters uniformParameters(const SiteWindow& window) {
-    ModelParameters parameters;
-    resetModels(parameters, window);
-    for (SiteModel* model : {&parameters.trueModel, &parameters.upstreamFalseModel, &parameters.downstreamFalseModel}) {
-        normalizeColumns(*model);
-        toLogarithms(*model);
-    }
-    EXPECT_FALSE(estimateCandidatePriors(parameters, 0.25, 0.25, 0.25, 0.25));
-    return parameters;
-}
+using testing::uniformParameters;
 
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
