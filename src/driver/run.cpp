@@ -145,7 +145,8 @@ int runVelmora(const std::vector<std::string>& arguments, std::ostream& console)
     const CodonTable codons = buildCodonTable(settings);
     // Each gene's first start codon depends only on its stop codon: found once for the whole run.
     const std::vector<std::int32_t> firstStarts = findFirstStarts(composition, genes, codons);
-    if (StageResult failure = checkRunBytes(composition, genes, settings, codons, firstStarts))
+    CandidateLists candidateLists;
+    if (StageResult failure = checkRunBytes(composition, genes, settings, codons, firstStarts, candidateLists))
         return stop(console, fail("Genome file " + genomePath + " with annotation " + annotationPath + ": " +
                                   failure->message));
     printSection(console, "CASCADE COMBINATION OF DIFFERENT MARKOV MODELS...");
@@ -154,12 +155,15 @@ int runVelmora(const std::vector<std::string>& arguments, std::ostream& console)
     if (settings.extendedScoring)
         extended = std::make_unique<ExtendedChoice>(ExtendedChoice{prepareExtendedChoice(composition, genes), {}});
     SiteWindow window{settings.upstreamLength, settings.downstreamLength, 0};
+    // Without non-base symbols every order's windows fit where the highest order's
+    // do, so one list of candidates serves every stage.
+    const CandidateLists* sharedCandidates = composition.nonBaseSymbols == 0 ? &candidateLists : nullptr;
     for (std::int32_t currentOrder = 0; currentOrder <= settings.maxOrder; ++currentOrder) {
         printStageLine(console, currentOrder);
         window.order = currentOrder;
         if (StageResult failure =
                 trainStage(parameters, composition, genes, codons, window, settings.maxOrder, console, firstStarts,
-                           extended.get()))
+                           extended.get(), sharedCandidates))
             return stop(console, fail("Genome file " + genomePath + " with annotation " + annotationPath + ": " +
                                       failure->message));
     }
@@ -167,7 +171,7 @@ int runVelmora(const std::vector<std::string>& arguments, std::ostream& console)
     printSection(console, "OUTPUTS...");
     const ScoringModels models = prepareScoring(parameters, window);
     std::vector<GeneRecord> candidates =
-        scoreAllCandidates(models, composition, genes, codons, settings.maxOrder, firstStarts);
+        scoreAllCandidates(models, composition, genes, codons, settings.maxOrder, firstStarts, &candidateLists);
     if (StageResult failure = writeTisTable(candidates, candidatesPath, composition.records))
         return stop(console, *failure);
     console << "  BAYESIAN SCORES FOR ALL CANDIDATES: all_candidates.txt\n";

@@ -18,6 +18,18 @@ namespace velmora {
 std::vector<std::int32_t> findFirstStarts(const BaseComposition& composition, const std::vector<GeneRecord>& genes,
                                           const CodonTable& codons);
 
+// Every gene's candidates (candidateStarts without a cap, from its first
+// start, windows checked for window's order), gene after gene.
+struct CandidateLists {
+    std::vector<std::int32_t> positions;  // all genes' candidates, each gene's ascending
+    std::vector<std::size_t> first;       // per gene: index of its first candidate in positions
+    std::vector<std::size_t> count;       // per gene: its number of candidates
+};
+
+CandidateLists listCandidates(const BaseComposition& composition, const std::vector<GeneRecord>& genes,
+                              const std::vector<std::int32_t>& firstStarts, const CodonTable& codons,
+                              const SiteWindow& window);
+
 // The largest number of codons the genes' frames may hold in all (from the
 // annotated start, and from the first start of the frame, to the stop).
 inline constexpr std::int64_t maxFrameCodons = std::int64_t{1} << 28;

@@ -8,8 +8,7 @@
 namespace velmora {
 
 std::uint64_t estimateRunBytes(const BaseComposition& composition, const std::vector<GeneRecord>& genes,
-                               const RunSettings& settings, const CodonTable& codons,
-                               const std::vector<std::int32_t>& firstStarts) {
+                               const RunSettings& settings, const CandidateLists& lists) {
     const std::uint64_t genome = static_cast<std::uint64_t>(composition.forwardStrand.size());
     // Both strands, plus the coded text while the strands are built.
     std::uint64_t bytes = 3 * genome;
@@ -19,26 +18,20 @@ std::uint64_t estimateRunBytes(const BaseComposition& composition, const std::ve
     const std::uint64_t cells = (std::uint64_t{1} << (2 * (settings.maxOrder + 1))) *
                                 static_cast<std::uint64_t>(windowLength(settings));
     bytes += 3 * cells * (sizeof(double) + sizeof(std::uint32_t) + sizeof(double));
-    // Every candidate: its position in a stage's pool, its record and its table line.
-    const SiteWindow window{settings.upstreamLength, settings.downstreamLength, settings.maxOrder};
-    std::vector<std::int32_t> starts;
+    // Every candidate: its position in the lists, its record and its table line.
     std::uint64_t candidates = 0;
-    for (std::size_t g = 0; g < genes.size(); ++g) {
-        GeneRecord gene = genes[g];
-        const std::string_view strand = recordStrand(composition, static_cast<std::size_t>(gene.record), gene.forward);
-        gene.left = firstStarts[g];
-        candidateStarts(strand, gene, std::numeric_limits<std::int32_t>::max(), codons, window, starts);
-        candidates += starts.size();
-    }
+    for (std::size_t g = 0; g < genes.size(); ++g) candidates += lists.count[g];
     bytes += candidates * (sizeof(std::int32_t) + sizeof(GeneRecord) + 84);
     return bytes;
 }
 
 StageResult checkRunBytes(const BaseComposition& composition, const std::vector<GeneRecord>& genes,
                           const RunSettings& settings, const CodonTable& codons,
-                          const std::vector<std::int32_t>& firstStarts) {
+                          const std::vector<std::int32_t>& firstStarts, CandidateLists& lists) {
     if (StageResult failure = checkFrameCodons(genes, firstStarts)) return failure;
-    const std::uint64_t bytes = estimateRunBytes(composition, genes, settings, codons, firstStarts);
+    const SiteWindow window{settings.upstreamLength, settings.downstreamLength, settings.maxOrder};
+    lists = listCandidates(composition, genes, firstStarts, codons, window);
+    const std::uint64_t bytes = estimateRunBytes(composition, genes, settings, lists);
     if (bytes <= maxRunBytes) return std::nullopt;
     return fail("the run would need about " + std::to_string(bytes >> 20) + " MiB, above the bound of 2048 MiB");
 }

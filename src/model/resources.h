@@ -10,6 +10,7 @@
 #include "input/failure.h"
 #include "input/run_settings.h"
 #include "model/candidates.h"
+#include "model/reading_frames.h"
 
 namespace velmora {
 
@@ -20,13 +21,13 @@ inline constexpr std::uint64_t maxRunBytes = std::uint64_t{2} << 30;
 // scoring tables, and every candidate with its table line. genes in the
 // strand frame.
 std::uint64_t estimateRunBytes(const BaseComposition& composition, const std::vector<GeneRecord>& genes,
-                               const RunSettings& settings, const CodonTable& codons,
-                               const std::vector<std::int32_t>& firstStarts);
+                               const RunSettings& settings, const CandidateLists& lists);
 
 // Fails when the frames are too long to walk (checkFrameCodons) or the run
-// would need more than maxRunBytes.
+// would need more than maxRunBytes. On success lists holds every gene's
+// candidates for the highest order.
 StageResult checkRunBytes(const BaseComposition& composition, const std::vector<GeneRecord>& genes,
                           const RunSettings& settings, const CodonTable& codons,
-                          const std::vector<std::int32_t>& firstStarts);
+                          const std::vector<std::int32_t>& firstStarts, CandidateLists& lists);
 
 }  // namespace velmora

@@ -137,12 +137,15 @@ void classPosteriorsOfMany(const ScoringModels& models, std::string_view strand,
 
 std::vector<GeneRecord> scoreAllCandidates(const ScoringModels& models, const BaseComposition& composition,
                                            std::vector<GeneRecord> genes, const CodonTable& codons,
-                                           std::int32_t maxOrder, const std::vector<std::int32_t>& givenFirstStarts) {
+                                           std::int32_t maxOrder, const std::vector<std::int32_t>& givenFirstStarts,
+                                           const CandidateLists* givenCandidates) {
     const std::vector<std::int32_t> firstStarts =
         givenFirstStarts.empty() ? findFirstStarts(composition, genes, codons) : givenFirstStarts;
+    const CandidateLists ownCandidates =
+        givenCandidates ? CandidateLists{} : listCandidates(composition, genes, firstStarts, codons, models.window);
+    const CandidateLists& lists = givenCandidates ? *givenCandidates : ownCandidates;
     std::vector<GeneRecord> candidates;
     candidates.reserve(genes.size() * 8);
-    std::vector<std::int32_t> starts;
     std::vector<PosteriorTriple> triples;
     const SiteWindow& window = models.window;
     for (std::size_t g = 0; g < genes.size(); ++g) {
@@ -153,10 +156,11 @@ std::vector<GeneRecord> scoreAllCandidates(const ScoringModels& models, const Ba
         if (gene.left < window.upstreamLength ||
             std::int64_t{gene.right} + maxOrder + window.downstreamLength + 1 > size)
             continue;
-        candidateStarts(strand, gene, std::numeric_limits<std::int32_t>::max(), codons, window, starts);
-        triples.resize(starts.size());
-        classPosteriorsOfMany(models, strand, starts.data(), starts.size(), triples.data());
-        for (std::size_t c = 0; c < starts.size(); ++c) {
+        const std::int32_t* starts = lists.positions.data() + lists.first[g];
+        const std::size_t count = lists.count[g];
+        triples.resize(count);
+        classPosteriorsOfMany(models, strand, starts, count, triples.data());
+        for (std::size_t c = 0; c < count; ++c) {
             const std::int32_t p = starts[c];
             const PosteriorTriple& triple = triples[c];
             GeneRecord candidate = gene;

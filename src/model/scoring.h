@@ -9,6 +9,7 @@
 #include "annotation/gene_record.h"
 #include "input/base_composition.h"
 #include "model/candidates.h"
+#include "model/reading_frames.h"
 #include "model/site_model.h"
 
 namespace velmora {
@@ -62,9 +63,12 @@ void classPosteriorsOfMany(const ScoringModels& models, std::string_view strand,
 // Every candidate of every gene that passes the scoring gate, with its
 // posteriors, in the file frame, gene by gene and upstream first. genes is
 // the caller's copy; its lefts are overwritten.
-// firstStarts: each gene's first start codon (findFirstStarts); computed here when empty.
+// firstStarts: each gene's first start codon (findFirstStarts); computed here
+// when empty. candidates: listCandidates for the models' order (see trainStage),
+// listed here when absent.
 std::vector<GeneRecord> scoreAllCandidates(const ScoringModels& models, const BaseComposition& composition,
                                            std::vector<GeneRecord> genes, const CodonTable& codons,
-                                           std::int32_t maxOrder, const std::vector<std::int32_t>& firstStarts = {});
+                                           std::int32_t maxOrder, const std::vector<std::int32_t>& firstStarts = {},
+                                           const CandidateLists* candidates = nullptr);
 
 }  // namespace velmora

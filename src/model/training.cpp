@@ -29,30 +29,29 @@ constexpr std::int32_t notCounted = std::numeric_limits<std::int32_t>::min();
 StageResult trainStage(ModelParameters& parameters, const BaseComposition& composition, std::vector<GeneRecord>& genes,
                        const CodonTable& codons, const SiteWindow& window, std::int32_t maxOrder,
                        std::ostream& console, const std::vector<std::int32_t>& givenFirstStarts,
-                       ExtendedChoice* extended) {
+                       ExtendedChoice* extended, const CandidateLists* givenCandidates) {
     console << "    TRAIN PARAMTERS VIA ITERATION...\n"
             << "    % TIS UNCHANGED:\n";
 
     const std::vector<std::int32_t> ownFirstStarts =
         givenFirstStarts.empty() ? findFirstStarts(composition, genes, codons) : std::vector<std::int32_t>{};
     const std::vector<std::int32_t>& firstStarts = givenFirstStarts.empty() ? ownFirstStarts : givenFirstStarts;
+    const CandidateLists ownCandidates =
+        givenCandidates ? CandidateLists{} : listCandidates(composition, genes, firstStarts, codons, window);
+    const CandidateLists& candidates = givenCandidates ? *givenCandidates : ownCandidates;
+    const std::vector<std::int32_t>& pool = candidates.positions;
     std::vector<StageGene> stageGenes(genes.size());
-    std::vector<std::int32_t> pool;
-    std::vector<std::int32_t> starts;
     for (std::size_t g = 0; g < genes.size(); ++g) {
         const std::string_view strand =
             recordStrand(composition, static_cast<std::size_t>(genes[g].record), genes[g].forward);
-        GeneRecord gene = genes[g];
-        gene.left = firstStarts[g];
         StageGene& stageGene = stageGenes[g];
-        stageGene.firstStart = gene.left;
-        stageGene.scored = gene.left >= window.upstreamLength &&
-                           std::int64_t{gene.right} + window.downstreamLength + 1 <= static_cast<std::int64_t>(strand.size());
+        stageGene.firstStart = firstStarts[g];
+        stageGene.scored = stageGene.firstStart >= window.upstreamLength &&
+                           std::int64_t{genes[g].right} + window.downstreamLength + 1 <=
+                               static_cast<std::int64_t>(strand.size());
         if (!stageGene.scored) continue;
-        candidateStarts(strand, gene, std::numeric_limits<std::int32_t>::max(), codons, window, starts);
-        stageGene.firstCandidate = pool.size();
-        stageGene.candidateCount = starts.size();
-        pool.insert(pool.end(), starts.begin(), starts.end());
+        stageGene.firstCandidate = candidates.first[g];
+        stageGene.candidateCount = candidates.count[g];
     }
 
     std::vector<CandidateRange> ranges;

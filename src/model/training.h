@@ -11,6 +11,7 @@
 #include "input/failure.h"
 #include "model/candidates.h"
 #include "model/extended_choice.h"
+#include "model/reading_frames.h"
 #include "model/site_model.h"
 
 namespace velmora {
@@ -29,11 +30,13 @@ struct ExtendedChoice {
 
 // firstStarts: each gene's first start codon (findFirstStarts); computed here
 // when empty. extended: when given, each gene takes its start by the extended
-// choice instead of the highest true posterior.
+// choice instead of the highest true posterior. candidates: listCandidates for
+// this window's order, or for a higher one on a genome without non-base
+// symbols (the lists are then the same); listed here when absent.
 StageResult trainStage(ModelParameters& parameters, const BaseComposition& composition, std::vector<GeneRecord>& genes,
                        const CodonTable& codons, const SiteWindow& window, std::int32_t maxOrder,
                        std::ostream& console, const std::vector<std::int32_t>& firstStarts = {},
-                       ExtendedChoice* extended = nullptr);
+                       ExtendedChoice* extended = nullptr, const CandidateLists* candidates = nullptr);
 
 // The stage ends when more than 999 in 1000 genes kept their start.
 inline bool hasConverged(double unchangedFraction) { return unchangedFraction > 0.999; }
