@@ -70,15 +70,6 @@ void convertGlimmer3(TextSource& source, std::string& out) {
     }
 }
 
-// The first word after ">" of a header line.
-std::string headerId(const std::string& line) {
-    std::size_t begin = 1;
-    while (begin < line.size() && isItemSpace(line[begin])) ++begin;
-    std::size_t end = begin;
-    while (end < line.size() && !isItemSpace(line[end])) ++end;
-    return line.substr(begin, end - begin);
-}
-
 // A Glimmer3 file of a genome of several records: a ">id" line opens each
 // record's rows. Rows before any header or under an unknown id are counted.
 void convertGlimmer3Records(TextSource& source, const std::vector<FastaRecord>& records, std::string& out,

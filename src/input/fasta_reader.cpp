@@ -29,20 +29,19 @@ constexpr std::array<char, 256> makeSequenceSymbols() {
 }
 constexpr std::array<char, 256> sequenceSymbols = makeSequenceSymbols();
 
-// The first word after ">".
-std::string headerWord(const std::string& line) {
-    std::size_t begin = 1;
-    while (begin < line.size() && isFastaSpace(line[begin])) ++begin;
-    std::size_t end = begin;
-    while (end < line.size() && !isFastaSpace(line[end])) ++end;
-    return line.substr(begin, end - begin);
-}
-
 Failure genomeFailure(const std::string& path, const std::string& problem) {
     return fail("Genome file " + path + " " + problem);
 }
 
 }  // namespace
+
+std::string headerId(std::string_view line) {
+    std::size_t begin = 1;
+    while (begin < line.size() && isFastaSpace(line[begin])) ++begin;
+    std::size_t end = begin;
+    while (end < line.size() && !isFastaSpace(line[end])) ++end;
+    return std::string(line.substr(begin, end - begin));
+}
 
 StageResult readGenomeFasta(const std::string& path, std::string& coded, std::vector<FastaRecord>& records) {
     coded.clear();
@@ -52,7 +51,6 @@ StageResult readGenomeFasta(const std::string& path, std::string& coded, std::ve
         if (source.openProblem() == "does not exist") return fail("file " + path + " not found!");
         return genomeFailure(path, source.openProblem());
     }
-    coded.reserve(10'000'000);
 
     // The first line must be a header; a GFF3 file may carry the genome after
     // its "##FASTA" line, as some annotation pipelines write them.
@@ -71,7 +69,7 @@ StageResult readGenomeFasta(const std::string& path, std::string& coded, std::ve
     }
     if (line.empty() || line[0] != '>')
         return genomeFailure(path, "does not begin with a FASTA header line (\">\")");
-    records.push_back(FastaRecord{headerWord(line), 0, 0});
+    records.push_back(FastaRecord{headerId(line), 0, 0});
 
     std::vector<char> chunk(1 << 17);
     bool lineStart = true;
@@ -81,6 +79,9 @@ StageResult readGenomeFasta(const std::string& path, std::string& coded, std::ve
     for (;;) {
         const std::size_t n = source.read(chunk.data(), chunk.size());
         if (n == 0) break;
+        // Room for a genome of up to ten million letters without moving it;
+        // a file that fits one chunk does not need it.
+        if (n == chunk.size() && coded.capacity() < 10'000'000) coded.reserve(10'000'000);
         coded.resize(length + n);
         char* out = coded.data();
         std::size_t i = 0;

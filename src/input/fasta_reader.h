@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "input/failure.h"
@@ -16,6 +17,9 @@ struct FastaRecord {
     std::size_t offset = 0;  // index of the record's first symbol in the coded sequence
     std::size_t length = 0;  // number of symbols of the record
 };
+
+// The record id of a header line: its first word after ">".
+std::string headerId(std::string_view line);
 
 // Reads the FASTA file at path (plain or gzip): coded receives the symbols of
 // every record one after another, records their ids and stretches. Fails when
