@@ -41,8 +41,7 @@ bool TextSource::open(const std::string& path) {
 }
 
 std::size_t TextSource::read(char* buffer, std::size_t size) {
-    if (!file_ || ended_) return 0;
-    std::size_t total = 0;
+    if (!file_) return 0;
     // Serve what readLine may have buffered before reading on.
     if (chunkPos_ < chunkEnd_) {
         std::size_t n = std::min(size, chunkEnd_ - chunkPos_);
@@ -50,15 +49,15 @@ std::size_t TextSource::read(char* buffer, std::size_t size) {
         chunkPos_ += n;
         return n;
     }
-    int n = gzread(file_, buffer, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
+    if (ended_) return 0;
+    const int n = gzread(file_, buffer, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
     if (n < 0) {
         readFailed_ = true;
         ended_ = true;
         return 0;
     }
     if (n == 0) ended_ = true;
-    total = static_cast<std::size_t>(n);
-    return total;
+    return static_cast<std::size_t>(n);
 }
 
 bool TextSource::fill() {
