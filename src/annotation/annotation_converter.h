@@ -10,16 +10,9 @@
 #include "annotation/gff3_reader.h"
 #include "input/failure.h"
 #include "input/fasta_reader.h"
+#include "velmora/annotation_tally.h"
 
 namespace velmora {
-
-// What a conversion left out beyond the format's own rules.
-struct ConversionTally {
-    bool gff3 = false;                   // the annotation was GFF3 and gff3Rows holds its tally
-    Gff3Tally gff3Rows;                  // GFF3 CDS rows read, kept and left out by reason
-    std::int64_t unknownRecord = 0;      // rows naming a record the genome lacks
-    std::int64_t beyondRecord = 0;       // GFF3 rows reaching past their record's end
-};
 
 // Reads the annotation at annotationPath (plain or gzip) in the named format
 // and writes the gene list to geneListPath. records are the genome's: GFF3 and

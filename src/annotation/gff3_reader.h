@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "input/failure.h"
+#include "velmora/annotation_tally.h"
 
 namespace velmora {
 
@@ -18,20 +19,6 @@ struct CdsFeature {
     std::int32_t end = 0;    // column 5: right end
     bool forward = false;    // column 7: true for "+", false for "-"
     std::string id;          // the ID= attribute, or "cds_<line number>" when the row has none
-};
-
-// CDS rows read and why rows were left out. Each left-out row counts once,
-// under the first reason in the order of the fields below kept, so
-// cdsRows = kept + every other field.
-struct Gff3Tally {
-    std::int64_t cdsRows = 0;         // rows with column 3 "CDS" before any ##FASTA line
-    std::int64_t kept = 0;            // rows handed back as features
-    std::int64_t badCoordinates = 0;  // start or end not an integer in 1..2^31-1, or end < start
-    std::int64_t badStrand = 0;       // strand neither "+" nor "-"
-    std::int64_t pseudo = 0;          // pseudo=true or a bare pseudo flag
-    std::int64_t partial = 0;         // partial= other than 00/false, or start_range= / end_range=
-    std::int64_t split = 0;           // one of several CDS rows sharing one ID=
-    std::int64_t notWholeCodons = 0;  // end - start + 1 not a multiple of 3
 };
 
 // Reads path and appends nothing but the kept CDS rows to features (cleared

@@ -9,23 +9,9 @@
 #include <vector>
 
 #include "input/fasta_reader.h"
+#include "velmora/genome.h"
 
 namespace velmora {
-
-struct EncodedGenome {
-    std::string reverseStrand;  // reverse complement of the coded sequence
-    std::string forwardStrand;  // the coded sequence, symbol for symbol
-    std::int32_t length = 0;    // number of symbols
-};
-
-struct BaseComposition {
-    std::string reverseStrand;              // reverse complement of forwardStrand
-    std::string forwardStrand;              // coded genome, all records one after another
-    std::int32_t length = 0;                // number of symbols of forwardStrand
-    std::array<double, 4> frequencies{};    // share of each base digit among all symbols
-    std::int64_t nonBaseSymbols = 0;        // symbols coded '$', counted in the total only
-    std::vector<FastaRecord> records;       // the records' stretches of forwardStrand
-};
 
 // Replaces every base digit of text by its complement; '$' stays.
 void complementDigits(std::string& text, std::size_t begin, std::size_t end);

@@ -8,15 +8,9 @@
 #include <vector>
 
 #include "input/failure.h"
+#include "velmora/genome.h"
 
 namespace velmora {
-
-// One record of the FASTA file, as a stretch of the coded sequence.
-struct FastaRecord {
-    std::string id;          // first word of the header line, without ">"
-    std::size_t offset = 0;  // index of the record's first symbol in the coded sequence
-    std::size_t length = 0;  // number of symbols of the record
-};
 
 // The record id of a header line: its first word after ">".
 std::string headerId(std::string_view line);

@@ -1,0 +1,80 @@
+#pragma once
+// The whole start correction as one call on data in memory: genome, initial
+// genes and settings in, one result record out. No file and no console inside;
+// every output of both command-line forms is a formatter of this result.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "velmora/annotation_tally.h"
+#include "velmora/failure.h"
+#include "velmora/gene_record.h"
+#include "velmora/genome.h"
+#include "velmora/model_parameters.h"
+#include "velmora/settings.h"
+
+namespace velmora {
+
+// The settings the pipeline form runs with when nothing else is said: ATG GTG
+// TTG starts, TAA TAG TGA stops, windows 30 and 20, orders 0..2, extended
+// choice on. inputFormat is left empty.
+RunSettings recommendedSettings();
+
+// What the run reports while it works, for a caller that wants to show it.
+struct ProgressEvent {
+    enum class Kind {
+        CascadeStarted,  // the run's checks passed; training begins
+        StageStarted,    // a cascade stage begins at order
+        PassFinished,    // a pass of the stage at order ended with unchangedFraction
+    };
+    Kind kind = Kind::CascadeStarted;
+    std::int32_t order = 0;        // Markov order of the stage
+    std::int32_t pass = 0;         // 0-based pass within the stage (PassFinished)
+    double unchangedFraction = 0;  // share of genes whose start the pass kept (PassFinished)
+};
+// A plain sink: called in order, on the calling thread; may be empty.
+using ProgressSink = std::function<void(const ProgressEvent&)>;
+
+// One candidate start of a scored gene, file frame, with its posteriors.
+struct CandidateResult {
+    GeneRecord site;      // left/right: the gene's ends with this start; posteriors of the candidate
+    bool chosen = false;  // the start the run chose for its gene
+};
+
+// One input gene, in the order of the input.
+struct GeneResult {
+    GeneRecord initial;    // as annotated, file frame
+    GeneRecord corrected;  // the corrected gene, file frame, with the chosen start's posteriors
+    // The gene had room for its windows and a start codon, so its candidates
+    // were scored. An unscored gene keeps its annotated ends.
+    bool scored = false;
+    std::size_t firstCandidate = 0;  // index of its first candidate in CorrectionResult::candidates
+    std::size_t candidateCount = 0;  // its candidates, upstream first
+};
+
+// One cascade stage: its order and the unchanged fraction of each pass.
+struct StageTrace {
+    std::int32_t order = 0;
+    std::vector<double> unchangedFractions;
+};
+
+struct CorrectionResult {
+    std::vector<GeneResult> genes;            // index for index with the input genes
+    std::vector<CandidateResult> candidates;  // every candidate of every scored gene, gene by gene
+    ModelParameters parameters;               // the models and priors of the last stage
+    std::vector<StageTrace> stages;           // one per order 0..maxOrder, passes in order
+    ConversionTally tally;                    // what reading the annotation left out, as given
+};
+
+// Corrects the starts of genes (file frame, each on a record of genome) with
+// the given settings (inputFormat is not read). tally is copied into the
+// result. Fails, with the message naming no file, when the run's bounds are
+// passed or the genome and genes give the models nothing to learn from.
+StageResult correctStarts(const BaseComposition& genome, const std::vector<GeneRecord>& genes,
+                          const RunSettings& settings, CorrectionResult& result, const ConversionTally& tally = {},
+                          const ProgressSink& progress = {});
+
+}  // namespace velmora
