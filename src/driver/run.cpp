@@ -4,11 +4,12 @@
 #include <memory>
 
 #include "annotation/annotation_converter.h"
+#include "annotation/frames.h"
 #include "annotation/gene_list_reader.h"
 #include "driver/console.h"
-#include "driver/frames.h"
 #include "driver/options.h"
 #include "driver/output_guard.h"
+#include "driver/output_prefix.h"
 #include "input/base_composition.h"
 #include "input/fasta_reader.h"
 #include "input/settings_reader.h"

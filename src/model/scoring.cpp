@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "annotation/frames.h"
 #include "model/reading_frames.h"
 
 namespace velmora {
@@ -44,30 +45,6 @@ ScoringModels prepareScoring(const ModelParameters& parameters, const SiteWindow
     return models;
 }
 
-ClassScores classScores(const ScoringModels& models, std::string_view strand, std::int64_t p) {
-    const std::int32_t order = models.window.order;
-    const std::int32_t columns = models.columns;
-    const std::uint32_t mask = static_cast<std::uint32_t>(models.rows) - 1;
-    const char* digits = strand.data() + (p - models.window.upstreamLength);
-
-    std::uint32_t code = 0;
-    for (std::int32_t m = 0; m < order; ++m) code = code * 4 + static_cast<std::uint32_t>(digits[m] - '0');
-    // The context of window position 0 is its k digits with a last digit 0.
-    const std::size_t firstContext = ((static_cast<std::size_t>(code) * 4) & mask) * 3;
-    double up = models.firstContext[firstContext];
-    double truth = models.firstContext[firstContext + 1];
-    double down = models.firstContext[firstContext + 2];
-    const double* cells = models.conditional.data();
-    for (std::int32_t i = 0; i < columns; ++i) {
-        code = (code * 4 + static_cast<std::uint32_t>(digits[i + order] - '0')) & mask;
-        const double* cell = cells + (static_cast<std::size_t>(code) * columns + i) * 3;
-        up += cell[0];
-        truth += cell[1];
-        down += cell[2];
-    }
-    return {models.logUpstreamWeight + up, models.logTrueWeight + truth, models.logDownstreamWeight + down};
-}
-
 namespace {
 
 PosteriorTriple posteriorsOf(const ClassScores& s) {
@@ -83,16 +60,15 @@ PosteriorTriple posteriorsOf(const ClassScores& s) {
 
 }  // namespace
 
-PosteriorTriple classPosteriors(const ScoringModels& models, std::string_view strand, std::int64_t p) {
-    return posteriorsOf(classScores(models, strand, p));
-}
-
 namespace {
 
-// Four windows side by side; lanes past count repeat the last window.
-void classScoresOfFour(const ScoringModels& models, std::string_view strand, const std::int32_t* positions,
-                       std::size_t count, ClassScores* scores) {
-    constexpr std::size_t lanes = 4;
+// The one scorer: four windows side by side, the sums of each added in window
+// order; lanes past count repeat the last window. Scoring is bound by the
+// latency of the additions, and independent windows fill the pipeline.
+constexpr std::size_t lanes = 4;
+
+void scoreLanes(const ScoringModels& models, std::string_view strand, const std::int32_t* positions,
+                std::size_t count, ClassScores* scores) {
     const std::int32_t order = models.window.order;
     const std::int32_t columns = models.columns;
     const std::uint32_t mask = static_cast<std::uint32_t>(models.rows) - 1;
@@ -103,6 +79,7 @@ void classScoresOfFour(const ScoringModels& models, std::string_view strand, con
         digits[k] = strand.data() + (positions[k < count ? k : count - 1] - models.window.upstreamLength);
         code[k] = 0;
         for (std::int32_t m = 0; m < order; ++m) code[k] = code[k] * 4 + static_cast<std::uint32_t>(digits[k][m] - '0');
+        // The context of window position 0 is its k digits with a last digit 0.
         const std::size_t first = ((static_cast<std::size_t>(code[k]) * 4) & mask) * 3;
         up[k] = models.firstContext[first];
         truth[k] = models.firstContext[first + 1];
@@ -125,12 +102,29 @@ void classScoresOfFour(const ScoringModels& models, std::string_view strand, con
 
 }  // namespace
 
+void classScoresOfMany(const ScoringModels& models, std::string_view strand, const std::int32_t* positions,
+                       std::size_t count, ClassScores* scores) {
+    for (std::size_t begin = 0; begin < count; begin += lanes)
+        scoreLanes(models, strand, positions + begin, std::min(lanes, count - begin), scores + begin);
+}
+
+ClassScores classScores(const ScoringModels& models, std::string_view strand, std::int64_t p) {
+    const std::int32_t position = static_cast<std::int32_t>(p);
+    ClassScores scores;
+    classScoresOfMany(models, strand, &position, 1, &scores);
+    return scores;
+}
+
+PosteriorTriple classPosteriors(const ScoringModels& models, std::string_view strand, std::int64_t p) {
+    return posteriorsOf(classScores(models, strand, p));
+}
+
 void classPosteriorsOfMany(const ScoringModels& models, std::string_view strand, const std::int32_t* positions,
                            std::size_t count, PosteriorTriple* triples) {
-    ClassScores scores[4];
-    for (std::size_t begin = 0; begin < count; begin += 4) {
-        const std::size_t n = std::min<std::size_t>(4, count - begin);
-        classScoresOfFour(models, strand, positions + begin, n, scores);
+    ClassScores scores[lanes];
+    for (std::size_t begin = 0; begin < count; begin += lanes) {
+        const std::size_t n = std::min(lanes, count - begin);
+        scoreLanes(models, strand, positions + begin, n, scores);
         for (std::size_t k = 0; k < n; ++k) triples[begin + k] = posteriorsOf(scores[k]);
     }
 }
@@ -164,13 +158,8 @@ std::vector<GeneRecord> scoreAllCandidates(const ScoringModels& models, const Ba
             const std::int32_t p = starts[c];
             const PosteriorTriple& triple = triples[c];
             GeneRecord candidate = gene;
-            if (gene.forward) {
-                candidate.left = p + 1;
-                candidate.right = gene.right + 3;
-            } else {
-                candidate.left = static_cast<std::int32_t>(size - gene.right - 2);
-                candidate.right = static_cast<std::int32_t>(size - p);
-            }
+            candidate.left = p;
+            geneToFileFrame(candidate, static_cast<std::int32_t>(size));
             candidate.truePosterior = triple.truePosterior;
             candidate.upstreamPosterior = triple.upstreamPosterior;
             candidate.downstreamPosterior = triple.downstreamPosterior;

@@ -39,13 +39,21 @@ struct PosteriorTriple {
     double downstreamPosterior = 0;
 };
 
-// The three class scores of the candidate at p (natural logs): prior plus window
+// The three class scores of a candidate (natural logs): prior plus window
 // likelihood. The caller guarantees a clean window inside strand.
 struct ClassScores {
     double upstream = 0;
     double truth = 0;
     double downstream = 0;
 };
+
+// The scores of the candidates at positions[0, count): one scorer for every
+// caller, running several windows side by side; each candidate's sums are
+// added in window order, so its scores do not depend on its neighbours.
+void classScoresOfMany(const ScoringModels& models, std::string_view strand, const std::int32_t* positions,
+                       std::size_t count, ClassScores* scores);
+
+// classScoresOfMany of the one candidate at p.
 ClassScores classScores(const ScoringModels& models, std::string_view strand, std::int64_t p);
 
 // Posteriors of the candidate at p; the largest score is taken out before
@@ -53,10 +61,7 @@ ClassScores classScores(const ScoringModels& models, std::string_view strand, st
 // overflow or underflow.
 PosteriorTriple classPosteriors(const ScoringModels& models, std::string_view strand, std::int64_t p);
 
-
-// classPosteriors of count candidates at once (the sums of one candidate are
-// added in the same order, so the triples are the same): scoring is bound by
-// the latency of the additions, and independent windows fill the pipeline.
+// classPosteriors of the candidates at positions[0, count), by the same scorer.
 void classPosteriorsOfMany(const ScoringModels& models, std::string_view strand, const std::int32_t* positions,
                            std::size_t count, PosteriorTriple* triples);
 

@@ -59,6 +59,7 @@ StageResult trainStage(ModelParameters& parameters, const BaseComposition& compo
         ranges.resize(genes.size());
         for (std::size_t g = 0; g < genes.size(); ++g)
             if (stageGenes[g].scored) ranges[g] = {stageGenes[g].firstCandidate, stageGenes[g].candidateCount};
+        readCandidateSites(extended->state, composition, genes, pool, ranges);
     }
 
     // The counts follow the genes' starts; each pass recounts only the genes that moved.

@@ -116,14 +116,26 @@ TEST(Scoring, PreparedScoresEqualTheDirectFormulaBitForBit) {
         }
         ASSERT_FALSE(estimateCandidatePriors(parameters, 0.3, 0.2, 0.2, 0.3));
         const ScoringModels models = prepareScoring(parameters, window);
-        for (std::int64_t p = window.upstreamLength; p + window.downstreamLength + 3 + order < 400; p += 7) {
-            const ClassScores scores = classScores(models, strand, p);
-            const std::int64_t ws = p - window.upstreamLength;
-            EXPECT_EQ(scores.truth, std::log(parameters.trueWeight) + windowLogScore(parameters.trueModel, strand, ws, order));
-            EXPECT_EQ(scores.upstream,
-                      std::log(parameters.upstreamWeight) + windowLogScore(parameters.upstreamFalseModel, strand, ws, order));
-            EXPECT_EQ(scores.downstream, std::log(parameters.downstreamWeight) +
-                                             windowLogScore(parameters.downstreamFalseModel, strand, ws, order));
+        std::vector<std::int32_t> positions;
+        for (std::int32_t p = window.upstreamLength; p + window.downstreamLength + 3 + order < 400; p += 7)
+            positions.push_back(p);
+        // Every batch size from 1 to past one block of lanes, so that the
+        // lanes that repeat a window are exercised too.
+        for (std::size_t size = 1; size <= 6; ++size) {
+            for (std::size_t begin = 0; begin + size <= positions.size(); begin += size) {
+                std::vector<ClassScores> scores(size);
+                classScoresOfMany(models, strand, positions.data() + begin, size, scores.data());
+                for (std::size_t k = 0; k < size; ++k) {
+                    const std::int64_t ws = positions[begin + k] - window.upstreamLength;
+                    EXPECT_EQ(scores[k].truth,
+                              std::log(parameters.trueWeight) + windowLogScore(parameters.trueModel, strand, ws, order));
+                    EXPECT_EQ(scores[k].upstream, std::log(parameters.upstreamWeight) +
+                                                      windowLogScore(parameters.upstreamFalseModel, strand, ws, order));
+                    EXPECT_EQ(scores[k].downstream,
+                              std::log(parameters.downstreamWeight) +
+                                  windowLogScore(parameters.downstreamFalseModel, strand, ws, order));
+                }
+            }
         }
     }
 }

@@ -5,7 +5,6 @@
 // right the stop codon's first base.
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "annotation/gene_record.h"
@@ -19,8 +18,5 @@ void geneToFileFrame(GeneRecord& gene, std::int32_t recordLength);
 // Every gene, each with the length of the record it lies on.
 void toStrandFrame(std::vector<GeneRecord>& genes, const std::vector<std::int32_t>& recordLengths);
 void toFileFrame(std::vector<GeneRecord>& genes, const std::vector<std::int32_t>& recordLengths);
-
-// The first nine characters of the genome argument, or all of it when shorter.
-std::string outputPrefix(const std::string& genomeArgument);
 
 }  // namespace velmora

@@ -1,4 +1,4 @@
-#include "driver/frames.h"
+#include "annotation/frames.h"
 
 #include <cstdlib>
 
@@ -39,7 +39,5 @@ void toStrandFrame(std::vector<GeneRecord>& genes, const std::vector<std::int32_
 void toFileFrame(std::vector<GeneRecord>& genes, const std::vector<std::int32_t>& recordLengths) {
     for (GeneRecord& gene : genes) geneToFileFrame(gene, recordLengths[gene.record]);
 }
-
-std::string outputPrefix(const std::string& genomeArgument) { return genomeArgument.substr(0, 9); }
 
 }  // namespace velmora

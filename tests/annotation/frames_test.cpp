@@ -1,4 +1,4 @@
-#include "driver/frames.h"
+#include "annotation/frames.h"
 
 #include <gtest/gtest.h>
 
@@ -50,13 +50,6 @@ TEST(Frames, EachGeneUsesTheLengthOfItsOwnRecord) {
     EXPECT_EQ(genes[0].left, 600);
     EXPECT_EQ(genes[1].left, 100);
     EXPECT_EQ(genes[1].right, 397);
-}
-
-TEST(OutputPrefix, FirstNineCharactersTakenBlindly) {
-    EXPECT_EQ(outputPrefix("NC_000913.fna"), "NC_000913");
-    EXPECT_EQ(outputPrefix("genome.fa"), "genome.fa");
-    EXPECT_EQ(outputPrefix("g.fa"), "g.fa");
-    EXPECT_EQ(outputPrefix("data/NC_000913.fna"), "data/NC_0");
 }
 
 }  // namespace

@@ -1,0 +1,86 @@
+#pragma once
+// The coding evidence of the extended choice: three-periodic 6-mer tables of
+// gene interiors against the genome's own 6-mer background, and the sum of
+// those log ratios from a candidate start to the gene's last candidate.
+//
+// Everything is in the strand frame of the gene's own strand text.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "annotation/gene_record.h"
+#include "input/base_composition.h"
+
+namespace velmora {
+
+// 6-mer codes: first base most significant, 4^6 of them; the first five bases
+// are the context, code >> 2.
+inline constexpr std::int32_t hexamerCount = 4096;
+// Code of a position whose 6-mer holds a non-base symbol or would begin before
+// the start of its strand text. It has a cell of its own in the coding tables,
+// always 0, so the sweeps over gene interiors need no test.
+inline constexpr std::uint16_t noHexamer = hexamerCount;
+inline constexpr std::size_t codingStride = hexamerCount + 1;
+// Cell of λ_φ(w) in a coding table; codes above noHexamer read as noHexamer.
+inline std::size_t codingCell(std::size_t phase, std::uint16_t code) {
+    return phase * codingStride + std::min(code, noHexamer);
+}
+
+// What is fixed for the run: the 6-mer ending at every position of both strand
+// texts and their background counts.
+struct ExtendedBackground {
+    // Code of the 6-mer of bases i-5..i at index i of composition.forwardStrand
+    // (reverseStrand), or noHexamer; a 6-mer never spans two records.
+    std::vector<std::uint16_t> forwardCodes;
+    std::vector<std::uint16_t> reverseCodes;
+    // b(w): every 6-mer of every record on both strands, by code.
+    std::vector<std::int64_t> counts;
+    // ln[(b(w)+1)/(b(ctx)+4)], b(ctx) the sum of b over the context's four 6-mers.
+    std::vector<double> logConditional;
+};
+
+ExtendedBackground buildExtendedBackground(const BaseComposition& composition);
+
+// The codes of one record's strand text, index for index like recordStrand.
+std::span<const std::uint16_t> recordCodes(const ExtendedBackground& background, const BaseComposition& composition,
+                                           std::size_t record, bool forward);
+
+// The interior a gene is counted with in the coding counts.
+struct CountedInterior {
+    bool counted = false;     // false while the gene adds nothing (left < 0, or not yet seen)
+    std::int32_t left = 0;    // strand frame
+    std::int32_t right = 0;   // strand frame
+    std::int32_t record = 0;
+    bool forward = false;
+};
+
+// n_φ(w) of the gene interiors, following the genes' starts: an update
+// recounts only the genes whose interior changed, and the counts come out as
+// if counted anew.
+struct CodingCounts {
+    std::vector<std::int64_t> cells;        // at codingCell(φ, w); the noHexamer cells gather what is skipped
+    std::vector<CountedInterior> counted;   // per gene, what cells holds for it
+};
+
+// Brings counts to genes (strand frame): every gene with left >= 0 adds the
+// 6-mers ending at left + 6 .. right - 1, in table (i - left) mod 3. A gene
+// list of another length is counted anew.
+void updateCodingCounts(CodingCounts& counts, const ExtendedBackground& background,
+                        const BaseComposition& composition, const std::vector<GeneRecord>& genes);
+
+// λ_φ(w) = ln[(n_φ(w)+1)/(n_φ(ctx)+4)] - background ln P(w | ctx), into
+// table (3 * codingStride cells; the noHexamer cells 0).
+void learnCodingTable(const std::vector<std::int64_t>& cells, const ExtendedBackground& background,
+                      std::vector<double>& table);
+
+// C of every candidate into out (resized to candidates.size()): the sum of
+// table over the 6-mers from the candidate to the last candidate, 0 for the
+// last. All 0 when the first candidate lies fewer than 5 bases into the
+// strand text.
+void codingEvidence(std::span<const double> table, std::span<const std::uint16_t> codes,
+                    std::span<const std::int32_t> candidates, std::vector<double>& out);
+
+}  // namespace velmora

@@ -1,0 +1,158 @@
+#include "model/coding_evidence.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "support/extended_fixtures.h"
+#include "support/test_support.h"
+
+namespace velmora {
+namespace {
+
+using testing::gene;
+using testing::genome;
+using testing::kmerCode;
+
+double ratio(double h, double totalH, double a, double totalA) { return std::log(h / totalH) - std::log(a / totalA); }
+
+TEST(HexamerBackground, CodesRestartAtRecordsAndNonBaseSymbols) {
+    const BaseComposition composition = genome({"AAAAAAAC", "CCCCCC*C"});
+    const ExtendedBackground background = buildExtendedBackground(composition);
+    const std::uint16_t none = noHexamer;
+    auto code = [](const char* letters) { return static_cast<std::uint16_t>(kmerCode(letters)); };
+    struct Case {
+        std::size_t record;
+        bool forward;
+        std::vector<std::uint16_t> codes;
+    };
+    // Reverse texts: GTTTTTTT and G*GGGGGG.
+    const Case cases[] = {
+        {0, true, {none, none, none, none, none, code("AAAAAA"), code("AAAAAA"), code("AAAAAC")}},
+        {1, true, {none, none, none, none, none, code("CCCCCC"), none, none}},
+        {0, false, {none, none, none, none, none, code("GTTTTT"), code("TTTTTT"), code("TTTTTT")}},
+        {1, false, {none, none, none, none, none, none, none, code("GGGGGG")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "record " << c.record << (c.forward ? " forward" : " reverse"));
+        const std::span<const std::uint16_t> codes = recordCodes(background, composition, c.record, c.forward);
+        EXPECT_EQ(std::vector<std::uint16_t>(codes.begin(), codes.end()), c.codes);
+    }
+    std::int64_t total = 0;
+    for (std::int64_t n : background.counts) total += n;
+    EXPECT_EQ(total, 8);
+    EXPECT_EQ(background.counts[code("AAAAAA")], 2);
+    EXPECT_EQ(background.counts[code("TTTTTT")], 2);
+    // Conditional on the first five bases: AAAAA is followed by A twice and C once.
+    EXPECT_DOUBLE_EQ(background.logConditional[code("AAAAAC")], std::log(2.0 / 7));
+    EXPECT_DOUBLE_EQ(background.logConditional[code("AAAAAG")], std::log(1.0 / 7));
+    EXPECT_DOUBLE_EQ(background.logConditional[code("CCCCCA")], std::log(1.0 / 5));
+    EXPECT_DOUBLE_EQ(background.logConditional[code("ACGTAC")], std::log(1.0 / 4));
+}
+
+TEST(CodingEvidence, LearnedPerCodonPositionAgainstTheBackground) {
+    // ACG repeated: the 6-mer ending at i is CGACGA, GACGAC, ACGACG for i = 0, 1, 2 mod 3.
+    std::string repeated;
+    for (int i = 0; i < 10; ++i) repeated += "ACG";
+    const BaseComposition composition = genome({repeated, "ACGACG*CGACGACGACG"});
+    const std::vector<GeneRecord> genes = {
+        gene(0, 15, true, 0),   // i = 6..14: each 6-mer 3 times, in its own table
+        gene(0, 15, true, 1),   // i = 6..11 hold the non-base symbol: only 12, 13, 14 count
+        gene(-1, 27, true, 0),  // no start: not counted
+    };
+    const ExtendedBackground background = buildExtendedBackground(composition);
+    CodingCounts counts;
+    updateCodingCounts(counts, background, composition, genes);
+    std::vector<double> table;
+    learnCodingTable(counts.cells, background, table);
+    auto lambda = [&](std::size_t phase, const char* w) {
+        return table[codingCell(phase, static_cast<std::uint16_t>(kmerCode(w)))];
+    };
+    // Background: CGACGA and GACGAC 10 times, ACGACG 12; the reverse strands hold T in every 6-mer.
+    struct Case {
+        std::size_t phase;
+        const char* hexamer;
+        double expected;
+    };
+    const Case cases[] = {
+        {0, "CGACGA", ratio(5, 8, 11, 14)},
+        {1, "GACGAC", ratio(5, 8, 11, 14)},
+        {2, "ACGACG", ratio(5, 8, 13, 16)},
+        {1, "CGACGA", ratio(1, 4, 11, 14)},  // context CGACG never seen at codon position 1
+        {0, "CGACGT", ratio(1, 8, 1, 14)},
+        {0, "TTTTTT", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(lambda(c.phase, c.hexamer), c.expected, 1e-12) << c.phase << ' ' << c.hexamer;
+}
+
+TEST(CodingEvidence, SuffixSumFromEachCandidateToTheLast) {
+    // λ_φ(w) = 100 φ + w and the 6-mer code at i is i, so each term names its position and phase.
+    std::vector<double> table(3 * codingStride, 0.0);
+    for (std::size_t phase = 0; phase < 3; ++phase)
+        for (std::uint16_t w = 0; w < 32; ++w) table[codingCell(phase, w)] = 100.0 * phase + w;
+    std::vector<std::uint16_t> codes(20);
+    for (std::size_t i = 0; i < codes.size(); ++i) codes[i] = static_cast<std::uint16_t>(i);
+    codes[11] = noHexamer;  // a 6-mer with a non-base symbol adds nothing
+    struct Case {
+        std::vector<std::int32_t> candidates;
+        std::vector<double> expected;
+    };
+    const Case cases[] = {
+        // C(9) = 9 + 110 + 12 + 113 + 214; C(6) adds 6 + 107 + 208.
+        {{6, 9, 15}, {779, 458, 0}},
+        {{5, 8}, {5 + 106 + 207, 0}},  // the first 6-mer starts at the text's first base
+        {{3, 6, 9}, {0, 0, 0}},        // the first candidate's 6-mer would begin before the text
+        {{4, 7}, {0, 0}},
+        {{9}, {0}},
+        {{}, {}},
+        {{6, 9, 21}, {0, 0, 0}},       // beyond the codes: left out rather than read
+    };
+    std::vector<double> out;
+    for (const Case& c : cases) {
+        codingEvidence(table, codes, c.candidates, out);
+        EXPECT_EQ(out, c.expected) << "first candidate " << (c.candidates.empty() ? -1 : c.candidates[0]);
+    }
+    // A code beyond the table reads as a 6-mer with a non-base symbol.
+    codes[12] = 60000;
+    codingEvidence(table, codes, std::vector<std::int32_t>{6, 9, 15}, out);
+    EXPECT_EQ(out, (std::vector<double>{767, 446, 0}));
+}
+
+TEST(CodingCounts, FollowTheStartsAsAFreshCountWould) {
+    // A pass recounts only the genes whose interior changed; the tables must
+    // come out as from a state that counts every gene anew.
+    std::string letters = testing::randomBases(600, 7);
+    letters[300] = '*';
+    const BaseComposition composition = genome({letters, testing::randomBases(400, 8)});
+    std::vector<GeneRecord> genes = {gene(30, 270), gene(150, 450), gene(-1, 390), gene(60, 330, false),
+                                     gene(12, 300, true, 1)};
+    const ExtendedBackground background = buildExtendedBackground(composition);
+    CodingCounts kept;
+    updateCodingCounts(kept, background, composition, genes);
+    auto fresh = [&] {
+        CodingCounts counts;
+        updateCodingCounts(counts, background, composition, genes);
+        return counts.cells;
+    };
+    struct Step {
+        std::size_t gene;
+        std::int32_t left;
+    };
+    // Moves down and up, to no start, back from no start, and a gene left alone.
+    const Step steps[] = {{0, 90}, {1, 120}, {2, 30}, {3, -1}, {4, 42}, {0, 33}, {3, 63}, {2, -1}};
+    for (const Step& step : steps) {
+        genes[step.gene].left = step.left;
+        updateCodingCounts(kept, background, composition, genes);
+        EXPECT_EQ(kept.cells, fresh()) << "gene " << step.gene << " to " << step.left;
+    }
+    // A gene list of another length is counted anew.
+    genes.pop_back();
+    updateCodingCounts(kept, background, composition, genes);
+    EXPECT_EQ(kept.cells, fresh());
+}
+
+}  // namespace
+}  // namespace velmora
