@@ -1,0 +1,245 @@
+#include "report/corrected_gff3.h"
+
+#include <map>
+#include <string_view>
+#include <utility>
+
+#include "annotation/gff3_reader.h"
+#include "report/output_file.h"
+
+namespace velmora {
+
+namespace {
+
+// Features by (seqid, ID) and by (seqid, Parent), for the walk from a CDS to
+// the features that share its start.
+struct FeatureLinks {
+    std::map<std::pair<std::string_view, std::string_view>, std::vector<std::size_t>> byId;
+    std::map<std::pair<std::string_view, std::string_view>, std::vector<std::size_t>> byParent;
+
+    explicit FeatureLinks(const Gff3Document& document) {
+        for (std::size_t f = 0; f < document.features.size(); ++f) {
+            const Gff3Feature& feature = document.features[f];
+            if (!feature.id.empty()) byId[{feature.columns[0], feature.id}].push_back(f);
+            for (const std::string& parent : feature.parents) byParent[{feature.columns[0], parent}].push_back(f);
+        }
+    }
+};
+
+struct Coordinates {
+    std::int32_t start = 0;
+    std::int32_t end = 0;
+    bool changed = false;
+};
+
+// Moves the start column (column 4 when onStart, else 5) of the features
+// linked to a CDS whose value went from oldValue to newValue.
+void moveLinked(const Gff3Document& document, const FeatureLinks& links, std::size_t cdsFeature, bool onStart,
+                std::int32_t oldValue, std::int32_t newValue, std::vector<Coordinates>& coordinates) {
+    struct Step {
+        std::size_t feature;
+        bool fromChild;  // reached as a parent (true) or as a sibling's child (false)
+    };
+    std::vector<Step> pending;
+    std::vector<bool> seen(document.features.size(), false);
+    seen[cdsFeature] = true;
+    auto pushParents = [&](std::size_t f) {
+        const Gff3Feature& feature = document.features[f];
+        for (const std::string& parent : feature.parents) {
+            const auto found = links.byId.find({feature.columns[0], parent});
+            if (found == links.byId.end()) continue;
+            for (std::size_t p : found->second) pending.push_back({p, true});
+        }
+    };
+    auto pushChildren = [&](std::size_t f) {
+        const Gff3Feature& feature = document.features[f];
+        if (feature.id.empty()) return;
+        const auto found = links.byParent.find({feature.columns[0], feature.id});
+        if (found == links.byParent.end()) return;
+        for (std::size_t c : found->second) pending.push_back({c, false});
+    };
+    pushParents(cdsFeature);
+    while (!pending.empty()) {
+        const Step step = pending.back();
+        pending.pop_back();
+        if (seen[step.feature]) continue;
+        seen[step.feature] = true;
+        const Gff3Feature& feature = document.features[step.feature];
+        // Another CDS moves only by its own outcome.
+        if (!feature.coordinatesValid || feature.columns[2] == "CDS") continue;
+        Coordinates& c = coordinates[step.feature];
+        std::int32_t& side = onStart ? c.start : c.end;
+        const bool coincided = side == oldValue;
+        // A parent must still hold the CDS.
+        const bool outside = step.fromChild && (onStart ? newValue < c.start : newValue > c.end);
+        if (!coincided && !outside) continue;
+        const std::int32_t before = side;
+        side = newValue;
+        if (c.start > c.end) {  // would turn the feature inside out: leave it
+            side = before;
+            continue;
+        }
+        c.changed = true;
+        pushParents(step.feature);
+        if (coincided) pushChildren(step.feature);
+    }
+}
+
+void appendColumn9(std::string& out, const std::string& original, const std::string& added) {
+    std::string kept;
+    if (original != "." && !original.empty()) {
+        // Velmora's own attributes from an earlier run are replaced, not repeated.
+        bool hadOwn = false;
+        std::size_t begin = 0;
+        std::vector<std::string_view> items;
+        const std::string_view column = original;
+        while (begin <= column.size()) {
+            std::size_t semicolon = column.find(';', begin);
+            if (semicolon == std::string_view::npos) semicolon = column.size();
+            const std::string_view item = column.substr(begin, semicolon - begin);
+            begin = semicolon + 1;
+            const std::size_t first = item.find_first_not_of(' ');
+            if (first != std::string_view::npos && item.substr(first).starts_with("velmora_")) {
+                hadOwn = true;
+                continue;
+            }
+            items.push_back(item);
+        }
+        if (!hadOwn) {
+            kept = original;
+        } else {
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                if (i > 0) kept += ';';
+                kept += items[i];
+            }
+        }
+        while (!kept.empty() && (kept.back() == ';' || kept.back() == ' ')) kept.pop_back();
+    }
+    out += kept;
+    if (!kept.empty()) out += ';';
+    out += added;
+}
+
+std::string velmoraAttributes(const AnnotatedCds& cds, const CdsOutcome& outcome) {
+    std::string out = "velmora_status=";
+    out += statusName(outcome.status);
+    if (outcome.scored) {
+        out += ";velmora_true_posterior=";
+        appendReal(out, outcome.truePosterior);
+    }
+    if (outcome.status == CdsStatus::moved) {
+        out += ";velmora_initial_start=" + std::to_string(startPosition(cds.left, cds.right, cds.forward));
+        out += ";velmora_shift_codons=" + std::to_string(outcome.shiftCodons);
+    }
+    if (outcome.status == CdsStatus::passed && !outcome.reason.empty())
+        out += ";velmora_reason=" + encodeAttributeValue(outcome.reason);
+    return out;
+}
+
+void appendLineEnd(std::string& out, const Gff3Line& line, bool last, bool finalLineEnd) {
+    if (line.carriageReturn) out += '\r';
+    if (!last || finalLineEnd) out += '\n';
+}
+
+}  // namespace
+
+std::string encodeAttributeValue(const std::string& value) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || c == ';' || c == '=' || c == '&' || c == ',' || c == '%') {
+            out += '%';
+            out += hex[byte >> 4];
+            out += hex[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string formatCorrectedGff3(const Gff3Document& document, const std::vector<AnnotatedCds>& cds,
+                                const std::vector<CdsOutcome>& outcomes) {
+    std::vector<Coordinates> coordinates(document.features.size());
+    for (std::size_t f = 0; f < document.features.size(); ++f)
+        coordinates[f] = {document.features[f].start, document.features[f].end, false};
+    std::vector<std::int64_t> outcomeOf(document.features.size(), -1);
+    const FeatureLinks links(document);
+    for (std::size_t i = 0; i < cds.size() && i < outcomes.size(); ++i) {
+        const AnnotatedCds& c = cds[i];
+        if (c.feature < 0 || static_cast<std::size_t>(c.feature) >= document.features.size()) continue;
+        const std::size_t f = static_cast<std::size_t>(c.feature);
+        outcomeOf[f] = static_cast<std::int64_t>(i);
+        const CdsOutcome& outcome = outcomes[i];
+        if (outcome.status != CdsStatus::moved || !document.features[f].coordinatesValid) continue;
+        coordinates[f] = {outcome.left, outcome.right, true};
+        if (c.forward && outcome.left != c.left)
+            moveLinked(document, links, f, true, c.left, outcome.left, coordinates);
+        if (!c.forward && outcome.right != c.right)
+            moveLinked(document, links, f, false, c.right, outcome.right, coordinates);
+    }
+
+    std::string out;
+    for (std::size_t l = 0; l < document.lines.size(); ++l) {
+        const Gff3Line& line = document.lines[l];
+        const bool last = l + 1 == document.lines.size();
+        const std::int64_t f = line.feature;
+        const bool rewrite = f >= 0 && (coordinates[static_cast<std::size_t>(f)].changed ||
+                                        outcomeOf[static_cast<std::size_t>(f)] >= 0);
+        if (!rewrite) {
+            out += line.text;
+            appendLineEnd(out, line, last, document.finalLineEnd);
+            continue;
+        }
+        const Gff3Feature& feature = document.features[static_cast<std::size_t>(f)];
+        const Coordinates& c = coordinates[static_cast<std::size_t>(f)];
+        for (int column = 0; column < 8; ++column) {
+            if (column == 3 && c.changed)
+                out += std::to_string(c.start);
+            else if (column == 4 && c.changed)
+                out += std::to_string(c.end);
+            else
+                out += feature.columns[column];
+            out += '\t';
+        }
+        const std::int64_t o = outcomeOf[static_cast<std::size_t>(f)];
+        if (o >= 0)
+            appendColumn9(out, feature.columns[8],
+                          velmoraAttributes(cds[static_cast<std::size_t>(o)], outcomes[static_cast<std::size_t>(o)]));
+        else
+            out += feature.columns[8];
+        appendLineEnd(out, line, last, document.finalLineEnd);
+    }
+    out += document.fastaSection;
+    return out;
+}
+
+std::string formatNewGff3(const std::vector<AnnotatedCds>& cds, const std::vector<CdsOutcome>& outcomes,
+                          const std::vector<FastaRecord>& records) {
+    std::string out = "##gff-version 3\n";
+    for (std::size_t r = 0; r < records.size(); ++r)
+        out += "##sequence-region " + gff3Seqid(records[r].id, r) + " 1 " + std::to_string(records[r].length) + "\n";
+    for (std::size_t i : outputOrder(cds, outcomes)) {
+        const AnnotatedCds& c = cds[i];
+        if (i >= outcomes.size()) break;
+        const CdsOutcome& outcome = outcomes[i];
+        // Only a gene placed on its record can be a valid row.
+        if (c.record < 0 || static_cast<std::size_t>(c.record) >= records.size() || outcome.left < 1 ||
+            outcome.right < outcome.left ||
+            static_cast<std::size_t>(outcome.right) > records[static_cast<std::size_t>(c.record)].length)
+            continue;
+        out += gff3Seqid(records[static_cast<std::size_t>(c.record)].id, static_cast<std::size_t>(c.record));
+        out += "\tVelmora\tCDS\t" + std::to_string(outcome.left) + '\t' + std::to_string(outcome.right) + '\t';
+        if (outcome.scored)
+            appendReal(out, outcome.truePosterior);
+        else
+            out += '.';
+        out += c.forward ? "\t+\t0\t" : "\t-\t0\t";
+        const std::string id = encodeAttributeValue(c.id);
+        out += "ID=" + id + ";locus_tag=" + id + ';' + velmoraAttributes(c, outcome) + '\n';
+    }
+    return out;
+}
+
+}  // namespace velmora
