@@ -37,7 +37,9 @@ std::string formatFasta(const std::vector<AnnotatedCds>& cds, const std::vector<
 }  // namespace
 
 bool hasSequenceEntry(const AnnotatedCds& cds, const CdsOutcome& outcome, const BaseComposition& genome) {
-    if (outcome.status == CdsStatus::passed && (outcome.reason == "pseudo" || outcome.reason == "split")) return false;
+    // A passed CDS is one protein only when whole but unscored, or cut at a record's edge.
+    if (outcome.status == CdsStatus::passed && outcome.reason != "unscored" && outcome.reason != "partial")
+        return false;
     if (cds.record < 0 || static_cast<std::size_t>(cds.record) >= genome.records.size()) return false;
     if (outcome.left < 1 || outcome.right < outcome.left) return false;
     if (static_cast<std::size_t>(outcome.right) > genome.records[static_cast<std::size_t>(cds.record)].length)

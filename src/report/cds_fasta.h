@@ -13,9 +13,9 @@
 
 namespace velmora {
 
-// Whether a CDS gets a FASTA entry: every kept and moved gene, and every
-// passed one that lies on its record in whole codons at its annotated ends,
-// except pseudo and split CDS (which are no one protein).
+// Whether a CDS gets a FASTA entry: every kept and moved gene, and a passed
+// one, at its annotated ends, when it is unscored or partial and lies on its
+// record in whole codons (pseudo, split and malformed CDS are no one protein).
 bool hasSequenceEntry(const AnnotatedCds& cds, const CdsOutcome& outcome, const BaseComposition& genome);
 
 // The coded digits of a CDS at its final ends, start codon first, read along

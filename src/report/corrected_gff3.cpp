@@ -1,6 +1,7 @@
 #include "report/corrected_gff3.h"
 
 #include <map>
+#include <set>
 #include <string_view>
 #include <utility>
 
@@ -33,46 +34,49 @@ struct Coordinates {
 };
 
 // Moves the start column (column 4 when onStart, else 5) of the features
-// linked to a CDS whose value went from oldValue to newValue.
+// linked to a CDS whose value there went from oldValue to newValue: a parent
+// whose column held its child's old value moves with it, and so does a
+// non-CDS child of a moved feature whose column held that feature's old
+// value; a parent that would no longer hold its child is extended to it.
 void moveLinked(const Gff3Document& document, const FeatureLinks& links, std::size_t cdsFeature, bool onStart,
                 std::int32_t oldValue, std::int32_t newValue, std::vector<Coordinates>& coordinates) {
     struct Step {
         std::size_t feature;
-        bool fromChild;  // reached as a parent (true) or as a sibling's child (false)
+        bool asParent;          // reached as a parent of a moved feature, or as its child
+        std::int32_t oldValue;  // the moved feature's value before it moved
     };
     std::vector<Step> pending;
     std::vector<bool> seen(document.features.size(), false);
     seen[cdsFeature] = true;
-    auto pushParents = [&](std::size_t f) {
+    auto pushParents = [&](std::size_t f, std::int32_t before) {
         const Gff3Feature& feature = document.features[f];
         for (const std::string& parent : feature.parents) {
             const auto found = links.byId.find({feature.columns[0], parent});
             if (found == links.byId.end()) continue;
-            for (std::size_t p : found->second) pending.push_back({p, true});
+            for (std::size_t p : found->second) pending.push_back({p, true, before});
         }
     };
-    auto pushChildren = [&](std::size_t f) {
+    auto pushChildren = [&](std::size_t f, std::int32_t before) {
         const Gff3Feature& feature = document.features[f];
         if (feature.id.empty()) return;
         const auto found = links.byParent.find({feature.columns[0], feature.id});
         if (found == links.byParent.end()) return;
-        for (std::size_t c : found->second) pending.push_back({c, false});
+        for (std::size_t c : found->second) pending.push_back({c, false, before});
     };
-    pushParents(cdsFeature);
+    pushParents(cdsFeature, oldValue);
     while (!pending.empty()) {
         const Step step = pending.back();
         pending.pop_back();
         if (seen[step.feature]) continue;
-        seen[step.feature] = true;
         const Gff3Feature& feature = document.features[step.feature];
         // Another CDS moves only by its own outcome.
         if (!feature.coordinatesValid || feature.columns[2] == "CDS") continue;
         Coordinates& c = coordinates[step.feature];
         std::int32_t& side = onStart ? c.start : c.end;
-        const bool coincided = side == oldValue;
-        // A parent must still hold the CDS.
-        const bool outside = step.fromChild && (onStart ? newValue < c.start : newValue > c.end);
+        const bool coincided = side == step.oldValue;
+        const bool outside = step.asParent && (onStart ? newValue < side : newValue > side);
         if (!coincided && !outside) continue;
+        seen[step.feature] = true;
         const std::int32_t before = side;
         side = newValue;
         if (c.start > c.end) {  // would turn the feature inside out: leave it
@@ -80,32 +84,93 @@ void moveLinked(const Gff3Document& document, const FeatureLinks& links, std::si
             continue;
         }
         c.changed = true;
-        pushParents(step.feature);
-        if (coincided) pushChildren(step.feature);
+        pushParents(step.feature, before);
+        pushChildren(step.feature, before);
     }
 }
 
-void appendColumn9(std::string& out, const std::string& original, const std::string& added) {
+// IDs used on several seqids: GFF3 IDs are unique in a file, so such an ID
+// (concatenated per-record files repeat 1_1, 1_2, ...) becomes <seqid>_<ID>
+// in ID, Parent and Derives_from, the name the FASTA outputs give it too.
+using ScopedIds = std::set<std::string_view>;
+
+ScopedIds idsOnSeveralSeqids(const Gff3Document& document) {
+    std::map<std::string_view, std::string_view> firstSeqid;
+    ScopedIds several;
+    for (const Gff3Feature& feature : document.features) {
+        if (feature.id.empty()) continue;
+        const auto [found, inserted] = firstSeqid.emplace(feature.id, feature.columns[0]);
+        if (!inserted && found->second != feature.columns[0]) several.insert(feature.id);
+    }
+    return several;
+}
+
+bool namesScopedId(const Gff3Feature& feature, const ScopedIds& scoped) {
+    if (scoped.empty()) return false;
+    if (scoped.count(feature.id)) return true;
+    for (const std::string& parent : feature.parents)
+        if (scoped.count(parent)) return true;
+    if (const std::string* derived = attributeValue(feature, "Derives_from"))
+        for (std::size_t from = 0; from <= derived->size();) {
+            std::size_t comma = derived->find(',', from);
+            if (comma == std::string::npos) comma = derived->size();
+            if (scoped.count(std::string_view(*derived).substr(from, comma - from))) return true;
+            from = comma + 1;
+        }
+    return false;
+}
+
+// Column 9 of a rewritten feature: its items as written, without Velmora's
+// attributes of an earlier run, scoped IDs renamed, then added.
+void appendColumn9(std::string& out, const Gff3Feature& feature, const ScopedIds& scoped, const std::string& added) {
+    const std::string& original = feature.columns[8];
     std::string kept;
     if (original != "." && !original.empty()) {
-        // Velmora's own attributes from an earlier run are replaced, not repeated.
-        bool hadOwn = false;
-        std::size_t begin = 0;
-        std::vector<std::string_view> items;
+        bool changed = false;
+        std::vector<std::string> items;
         const std::string_view column = original;
-        while (begin <= column.size()) {
+        for (std::size_t begin = 0; begin <= column.size();) {
             std::size_t semicolon = column.find(';', begin);
             if (semicolon == std::string_view::npos) semicolon = column.size();
             const std::string_view item = column.substr(begin, semicolon - begin);
             begin = semicolon + 1;
             const std::size_t first = item.find_first_not_of(' ');
-            if (first != std::string_view::npos && item.substr(first).starts_with("velmora_")) {
-                hadOwn = true;
+            const std::string_view trimmed = first == std::string_view::npos ? std::string_view() : item.substr(first);
+            if (trimmed.starts_with("velmora_")) {
+                changed = true;
                 continue;
             }
-            items.push_back(item);
+            const std::size_t equals = trimmed.find('=');
+            std::string_view key = trimmed.substr(0, equals);
+            while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
+            if (equals != std::string_view::npos && !scoped.empty() &&
+                (key == "ID" || key == "Parent" || key == "Derives_from")) {
+                std::string_view value = trimmed.substr(equals + 1);
+                while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+                while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+                std::string renamed = std::string(key) + '=';
+                bool any = false;
+                for (std::size_t from = 0; from <= value.size();) {
+                    std::size_t comma = value.find(',', from);
+                    if (comma == std::string_view::npos) comma = value.size();
+                    const std::string_view name = value.substr(from, comma - from);
+                    if (from > 0) renamed += ',';
+                    if (scoped.count(name)) {
+                        renamed += feature.columns[0] + '_';
+                        any = true;
+                    }
+                    renamed += name;
+                    from = comma + 1;
+                }
+                if (any) {
+                    items.push_back(std::move(renamed));
+                    changed = true;
+                    continue;
+                }
+            }
+            items.emplace_back(item);
         }
-        if (!hadOwn) {
+        if (!changed) {
             kept = original;
         } else {
             for (std::size_t i = 0; i < items.size(); ++i) {
@@ -113,8 +178,12 @@ void appendColumn9(std::string& out, const std::string& original, const std::str
                 kept += items[i];
             }
         }
-        while (!kept.empty() && (kept.back() == ';' || kept.back() == ' ')) kept.pop_back();
     }
+    if (added.empty()) {
+        out += kept.empty() ? std::string_view(".") : std::string_view(kept);
+        return;
+    }
+    while (!kept.empty() && (kept.back() == ';' || kept.back() == ' ')) kept.pop_back();
     out += kept;
     if (!kept.empty()) out += ';';
     out += added;
@@ -166,6 +235,7 @@ std::string formatCorrectedGff3(const Gff3Document& document, const std::vector<
         coordinates[f] = {document.features[f].start, document.features[f].end, false};
     std::vector<std::int64_t> outcomeOf(document.features.size(), -1);
     const FeatureLinks links(document);
+    const ScopedIds scoped = idsOnSeveralSeqids(document);
     for (std::size_t i = 0; i < cds.size() && i < outcomes.size(); ++i) {
         const AnnotatedCds& c = cds[i];
         if (c.feature < 0 || static_cast<std::size_t>(c.feature) >= document.features.size()) continue;
@@ -181,12 +251,20 @@ std::string formatCorrectedGff3(const Gff3Document& document, const std::vector<
     }
 
     std::string out;
+    bool versionSeen = false;
     for (std::size_t l = 0; l < document.lines.size(); ++l) {
         const Gff3Line& line = document.lines[l];
         const bool last = l + 1 == document.lines.size();
         const std::int64_t f = line.feature;
+        if (f < 0 && line.text.starts_with("##gff-version")) {
+            // Concatenated files repeat the version pragma, which GFF3 allows
+            // only once: later ones stay as comments, so no line is lost.
+            if (versionSeen) out += "# ";
+            versionSeen = true;
+        }
         const bool rewrite = f >= 0 && (coordinates[static_cast<std::size_t>(f)].changed ||
-                                        outcomeOf[static_cast<std::size_t>(f)] >= 0);
+                                        outcomeOf[static_cast<std::size_t>(f)] >= 0 ||
+                                        namesScopedId(document.features[static_cast<std::size_t>(f)], scoped));
         if (!rewrite) {
             out += line.text;
             appendLineEnd(out, line, last, document.finalLineEnd);
@@ -204,11 +282,9 @@ std::string formatCorrectedGff3(const Gff3Document& document, const std::vector<
             out += '\t';
         }
         const std::int64_t o = outcomeOf[static_cast<std::size_t>(f)];
-        if (o >= 0)
-            appendColumn9(out, feature.columns[8],
-                          velmoraAttributes(cds[static_cast<std::size_t>(o)], outcomes[static_cast<std::size_t>(o)]));
-        else
-            out += feature.columns[8];
+        appendColumn9(out, feature, scoped,
+                      o >= 0 ? velmoraAttributes(cds[static_cast<std::size_t>(o)], outcomes[static_cast<std::size_t>(o)])
+                             : std::string());
         appendLineEnd(out, line, last, document.finalLineEnd);
     }
     out += document.fastaSection;

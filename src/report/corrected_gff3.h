@@ -15,15 +15,19 @@ namespace velmora {
 
 // document rewritten with the outcomes of its CDS (cds and outcomes index for
 // index; cds from annotatedCdsOfDocument). Every line stays in its place and,
-// unless named below, byte for byte, the FASTA section too. Each CDS gets
+// unless named below, byte for byte, the FASTA section too; only a repeated
+// "##gff-version" line (concatenated files) is written as a comment, "# ##gff-version 3",
+// and an ID used on several seqids, which GFF3 forbids, becomes <seqid>_<ID>
+// wherever ID, Parent or Derives_from names it (as annotatedCdsOfDocument names it). Each CDS gets
 // velmora_status=kept|moved|passed (replacing any velmora_* attributes it
 // had), velmora_true_posterior when scored, velmora_initial_start (the start
 // codon's annotated outer position) and velmora_shift_codons when moved, and
 // velmora_reason when passed. A moved CDS gets its new start column (4 on
-// "+", 5 on "-"); so does each feature it names as Parent, recursively, whose
-// same column held the CDS's old value, and each other non-CDS child of a
-// feature so moved (the exon beside an mRNA) whose column held it too. A
-// parent the new start would leave the CDS outside of is extended to it.
+// "+", 5 on "-"). Each feature it names as Parent, recursively, whose same
+// column held its child's old value moves with it; a parent the new start
+// would leave its child outside of is extended to it; and each non-CDS child
+// of a feature so moved (the exon beside an mRNA) whose column held that
+// feature's old value moves too. Other CDS move only by their own outcome.
 std::string formatCorrectedGff3(const Gff3Document& document, const std::vector<AnnotatedCds>& cds,
                                 const std::vector<CdsOutcome>& outcomes);
 
