@@ -91,6 +91,36 @@ std::vector<AnnotatedCds> annotatedCdsOfGenes(const std::vector<GeneRecord>& gen
     return all;
 }
 
+ConversionTally conversionTallyOf(const std::vector<AnnotatedCds>& cds, bool gff3) {
+    ConversionTally tally;
+    tally.gff3 = gff3;
+    Gff3Tally& rows = tally.gff3Rows;
+    for (const AnnotatedCds& c : cds) {
+        const std::string& reason = c.passedReason;
+        if (reason == "unknown_record")
+            ++tally.unknownRecord;
+        else if (reason == "beyond_record")
+            ++tally.beyondRecord;
+        if (!gff3) continue;
+        ++rows.cdsRows;
+        if (reason.empty() || reason == "unknown_record" || reason == "beyond_record")
+            ++rows.kept;
+        else if (reason == "bad_coordinates")
+            ++rows.badCoordinates;
+        else if (reason == "bad_strand")
+            ++rows.badStrand;
+        else if (reason == "pseudo")
+            ++rows.pseudo;
+        else if (reason == "partial")
+            ++rows.partial;
+        else if (reason == "split")
+            ++rows.split;
+        else if (reason == "not_whole_codons")
+            ++rows.notWholeCodons;
+    }
+    return tally;
+}
+
 std::vector<GeneRecord> engineGenes(const std::vector<AnnotatedCds>& cds) {
     std::vector<GeneRecord> genes;
     for (const AnnotatedCds& c : cds) {

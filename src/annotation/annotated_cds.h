@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "annotation/gff3_document.h"
+#include "velmora/annotation_tally.h"
 #include "velmora/gene_record.h"
 #include "velmora/genome.h"
 
@@ -42,6 +43,11 @@ std::vector<AnnotatedCds> annotatedCdsOfGenes(const std::vector<GeneRecord>& gen
 // The genes for correctStarts: every CDS without a passed reason, in order,
 // file frame.
 std::vector<GeneRecord> engineGenes(const std::vector<AnnotatedCds>& cds);
+
+// What reading left out, for correctStarts' tally and the closing summary:
+// for GFF3 input (gff3 true) the CDS rows by the reader's reasons, and for
+// every input the CDS naming no record or reaching past one.
+ConversionTally conversionTallyOf(const std::vector<AnnotatedCds>& cds, bool gff3);
 
 // <prefix>_ and the 1-based number, at least five digits.
 std::string numberedId(const std::string& prefix, std::size_t rank);

@@ -1,5 +1,6 @@
 #include "report/corrected_gff3.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string_view>
@@ -46,8 +47,10 @@ void moveLinked(const Gff3Document& document, const FeatureLinks& links, std::si
         std::int32_t oldValue;  // the moved feature's value before it moved
     };
     std::vector<Step> pending;
-    std::vector<bool> seen(document.features.size(), false);
-    seen[cdsFeature] = true;
+    // A CDS shares its start with a handful of features: a short list, not
+    // a flag per feature of the file for every moved CDS.
+    std::vector<std::size_t> moved{cdsFeature};
+    auto wasMoved = [&moved](std::size_t f) { return std::find(moved.begin(), moved.end(), f) != moved.end(); };
     auto pushParents = [&](std::size_t f, std::int32_t before) {
         const Gff3Feature& feature = document.features[f];
         for (const std::string& parent : feature.parents) {
@@ -67,7 +70,7 @@ void moveLinked(const Gff3Document& document, const FeatureLinks& links, std::si
     while (!pending.empty()) {
         const Step step = pending.back();
         pending.pop_back();
-        if (seen[step.feature]) continue;
+        if (wasMoved(step.feature)) continue;
         const Gff3Feature& feature = document.features[step.feature];
         // Another CDS moves only by its own outcome.
         if (!feature.coordinatesValid || feature.columns[2] == "CDS") continue;
@@ -76,7 +79,6 @@ void moveLinked(const Gff3Document& document, const FeatureLinks& links, std::si
         const bool coincided = side == step.oldValue;
         const bool outside = step.asParent && (onStart ? newValue < side : newValue > side);
         if (!coincided && !outside) continue;
-        seen[step.feature] = true;
         const std::int32_t before = side;
         side = newValue;
         if (c.start > c.end) {  // would turn the feature inside out: leave it
@@ -84,6 +86,7 @@ void moveLinked(const Gff3Document& document, const FeatureLinks& links, std::si
             continue;
         }
         c.changed = true;
+        moved.push_back(step.feature);
         pushParents(step.feature, before);
         pushChildren(step.feature, before);
     }
@@ -242,7 +245,9 @@ std::string formatCorrectedGff3(const Gff3Document& document, const std::vector<
         const std::size_t f = static_cast<std::size_t>(c.feature);
         outcomeOf[f] = static_cast<std::int64_t>(i);
         const CdsOutcome& outcome = outcomes[i];
-        if (outcome.status != CdsStatus::moved || !document.features[f].coordinatesValid) continue;
+        if (outcome.status != CdsStatus::moved || !document.features[f].coordinatesValid || outcome.left < 1 ||
+            outcome.right < outcome.left)
+            continue;
         coordinates[f] = {outcome.left, outcome.right, true};
         if (c.forward && outcome.left != c.left)
             moveLinked(document, links, f, true, c.left, outcome.left, coordinates);

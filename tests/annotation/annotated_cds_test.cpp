@@ -43,6 +43,14 @@ TEST(AnnotatedCds, DocumentCdsMatchedToRecordsAndNamed) {
     EXPECT_EQ(genes[1].right, 18);
     EXPECT_FALSE(genes[1].forward);
     EXPECT_EQ(genes[3].record, 1);
+
+    const ConversionTally tally = conversionTallyOf(cds, true);
+    EXPECT_TRUE(tally.gff3);
+    EXPECT_EQ(tally.gff3Rows.cdsRows, 7);
+    EXPECT_EQ(tally.gff3Rows.kept, 6);  // as the reader counts: records are matched after it
+    EXPECT_EQ(tally.gff3Rows.pseudo, 1);
+    EXPECT_EQ(tally.unknownRecord, 1);
+    EXPECT_EQ(tally.beyondRecord, 1);
 }
 
 TEST(AnnotatedCds, GenesOfOtherFormatsNumberedByPlace) {
