@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "report/correction_fixtures.h"
 
 namespace velmora {
@@ -277,6 +280,45 @@ TEST(CorrectedGff3, AttributeColumnsWithoutValuesAndOddEndings) {
         ASSERT_EQ(rewrite.result.genes.size(), 1u);
         choose(rewrite.result, 0, 10, 39, 0.5);
         EXPECT_EQ(corrected(rewrite), row + c.written + "\n") << c.attributes;
+    }
+}
+
+// Mangled Ensembl files with random moves: the rewrite never fails to parse
+// again, keeps the line count, and leaves the FASTA section alone.
+TEST(CorrectedGff3, MangledInputStillRewritesToADocument) {
+    const BaseComposition genome = genomeOf({{"Chromosome", testing::randomBases(900, 5)}});
+    const std::string text = joinLines(ensemblLines) + "##FASTA\n>Chromosome\nACGT\n";
+    std::mt19937 random(17);
+    static constexpr char letters[] = "\t\n;=,:%#.+-0123456789 CDSgeneIDParent";
+    const std::string alphabet(letters, sizeof letters - 1);
+    for (int round = 0; round < 2000; ++round) {
+        std::string mangled = text;
+        for (int e = 0, edits = 1 + static_cast<int>(random() % 5); e < edits; ++e) {
+            const std::size_t at = random() % mangled.size();
+            if (random() % 2)
+                mangled[at] = alphabet[random() % alphabet.size()];
+            else
+                mangled.erase(at, 1 + random() % 4);
+        }
+        Gff3Document document;
+        if (parseGff3Document(mangled, "in.gff3", document)) continue;
+        const std::vector<AnnotatedCds> cds = annotatedCdsOfDocument(document, genome.records);
+        CorrectionResult result = unscoredResult(cds);
+        for (std::size_t g = 0; g < result.genes.size(); ++g) {
+            const GeneRecord& gene = result.genes[g].initial;
+            const std::int32_t shift = 3 * (static_cast<std::int32_t>(random() % 41) - 20);
+            if (gene.forward)
+                choose(result, g, std::max(1, gene.left + shift), gene.right, 0.5);
+            else
+                choose(result, g, gene.left, std::max(gene.left, gene.right + shift), 0.5);
+        }
+        std::vector<CdsOutcome> outcomes;
+        ASSERT_FALSE(joinOutcomes(cds, result, outcomes));
+        const std::string output = formatCorrectedGff3(document, cds, outcomes);
+        Gff3Document again;
+        ASSERT_FALSE(parseGff3Document(output, "out.gff3", again)) << mangled;
+        EXPECT_EQ(again.lines.size(), document.lines.size());
+        EXPECT_EQ(again.fastaSection, document.fastaSection);
     }
 }
 
