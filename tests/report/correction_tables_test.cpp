@@ -4,6 +4,7 @@
 
 #include "report/cds_fasta.h"
 #include "report/correction_fixtures.h"
+#include "report/outcome_counts.h"
 
 namespace velmora {
 namespace {
@@ -169,6 +170,25 @@ TEST(CdsOutcomes, StatusShiftAndOrder) {
     // Genes of other formats are ordered by record, then final ends.
     for (AnnotatedCds& cds : f.cds) cds.feature = -1;
     EXPECT_EQ(outputOrder(f.cds, f.outcomes), (std::vector<std::size_t>{4, 0, 5, 2, 3, 1, 6}));
+}
+
+TEST(OutcomeCounts, ByStatusReasonAndStartCodon) {
+    Fixture f;
+    const OutcomeCounts counts = countOutcomes(f.outcomes);
+    EXPECT_EQ(counts.genes, 7);
+    EXPECT_EQ(counts.scored, 3);
+    EXPECT_EQ(counts.passed, 4);
+    EXPECT_EQ(counts.kept, 2);
+    EXPECT_EQ(counts.movedUpstream, 1);
+    EXPECT_EQ(counts.movedDownstream, 0);
+    EXPECT_DOUBLE_EQ(counts.meanTruePosterior, (0.9 + 0.8 + 0.5) / 3);
+    EXPECT_EQ(counts.passedByReason, (std::map<std::string, std::int64_t>{
+                                         {"partial", 1}, {"pseudo", 1}, {"unknown_record", 1}, {"unscored", 1}}));
+    // g5 lies on no record; g1 moved from ATG to GTG.
+    EXPECT_EQ(startCodonUsage(f.cds, f.outcomes, f.genome, true),
+              (std::map<std::string, std::int64_t>{{"ATG", 4}, {"GGT", 2}}));
+    EXPECT_EQ(startCodonUsage(f.cds, f.outcomes, f.genome, false),
+              (std::map<std::string, std::int64_t>{{"ATG", 3}, {"GGT", 2}, {"GTG", 1}}));
 }
 
 }  // namespace
