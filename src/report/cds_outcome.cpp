@@ -34,6 +34,10 @@ StageResult joinOutcomes(const std::vector<AnnotatedCds>& cds, const CorrectionR
         }
         const GeneResult& gene = result.genes[next];
         outcome.gene = static_cast<std::int64_t>(next++);
+        if (gene.initial.left != c.left || gene.initial.right != c.right || gene.initial.forward != c.forward ||
+            gene.initial.record != c.record)
+            return fail("The correction result's gene " + std::to_string(next) + " is not the CDS " + c.id +
+                        " handed to it");
         if (gene.scored && (gene.firstCandidate > result.candidates.size() ||
                             gene.candidateCount > result.candidates.size() - gene.firstCandidate))
             return fail("The correction result names candidates beyond its list for gene " + std::to_string(next));

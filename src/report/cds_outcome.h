@@ -40,8 +40,9 @@ inline std::int32_t startPosition(std::int32_t left, std::int32_t right, bool fo
 }
 
 // outcomes[i] for cds[i]. Fails when result does not hold exactly one gene
-// per CDS without a passed reason, or a gene's candidate range lies outside
-// result.candidates (a result that does not belong to these CDS).
+// per CDS without a passed reason, with the same initial ends, strand and
+// record, or a gene's candidate range lies outside result.candidates (a
+// result that does not belong to these CDS).
 StageResult joinOutcomes(const std::vector<AnnotatedCds>& cds, const CorrectionResult& result,
                          std::vector<CdsOutcome>& outcomes);
 

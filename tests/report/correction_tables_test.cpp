@@ -148,6 +148,11 @@ TEST(CdsOutcomes, JoinRefusesAResultOfOtherGenes) {
     StageResult failure = joinOutcomes(f.cds, shorter, outcomes);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->message, "The correction result holds 3 genes for 4 CDS handed to it");
+    CorrectionResult other = f.result;
+    other.genes[2].initial.left += 3;
+    failure = joinOutcomes(f.cds, other, outcomes);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message, "The correction result's gene 3 is not the CDS g6 handed to it");
     CorrectionResult beyond = f.result;
     beyond.genes[1].candidateCount = 5;
     failure = joinOutcomes(f.cds, beyond, outcomes);
