@@ -1,0 +1,74 @@
+#include "report/cds_fasta.h"
+
+#include "input/base_composition.h"
+
+namespace velmora {
+
+namespace {
+
+void appendHeader(std::string& out, const AnnotatedCds& cds, const CdsOutcome& outcome) {
+    out += '>';
+    out += cds.id;
+    out += ' ';
+    out += cds.seqid;
+    out += ':' + std::to_string(outcome.left) + ".." + std::to_string(outcome.right) + (cds.forward ? " +\n" : " -\n");
+}
+
+void appendWrapped(std::string& out, const std::string& letters) {
+    for (std::size_t i = 0; i < letters.size(); i += 60) {
+        out.append(letters, i, 60);
+        out += '\n';
+    }
+}
+
+template <typename Letters>
+std::string formatFasta(const std::vector<AnnotatedCds>& cds, const std::vector<CdsOutcome>& outcomes,
+                        const BaseComposition& genome, Letters letters) {
+    std::string out;
+    if (outcomes.size() != cds.size()) return out;
+    for (std::size_t i : outputOrder(cds, outcomes)) {
+        if (!hasSequenceEntry(cds[i], outcomes[i], genome)) continue;
+        appendHeader(out, cds[i], outcomes[i]);
+        appendWrapped(out, letters(cds[i], outcomes[i], cdsDigits(cds[i], outcomes[i], genome)));
+    }
+    return out;
+}
+
+}  // namespace
+
+bool hasSequenceEntry(const AnnotatedCds& cds, const CdsOutcome& outcome, const BaseComposition& genome) {
+    // A passed CDS is one protein only when whole but unscored, or cut at a record's edge.
+    if (outcome.status == CdsStatus::passed && outcome.reason != "unscored" && outcome.reason != "partial")
+        return false;
+    if (cds.record < 0 || static_cast<std::size_t>(cds.record) >= genome.records.size()) return false;
+    if (outcome.left < 1 || outcome.right < outcome.left) return false;
+    if (static_cast<std::size_t>(outcome.right) > genome.records[static_cast<std::size_t>(cds.record)].length)
+        return false;
+    return (std::int64_t{outcome.right} - outcome.left + 1) % 3 == 0;
+}
+
+std::string_view cdsDigits(const AnnotatedCds& cds, const CdsOutcome& outcome, const BaseComposition& genome) {
+    const std::string_view strand = recordStrand(genome, static_cast<std::size_t>(cds.record), cds.forward);
+    const std::size_t length = static_cast<std::size_t>(outcome.right - outcome.left + 1);
+    const std::size_t begin = cds.forward ? static_cast<std::size_t>(outcome.left - 1)
+                                          : strand.size() - static_cast<std::size_t>(outcome.right);
+    return strand.substr(begin, length);
+}
+
+std::string formatProteinFasta(const std::vector<AnnotatedCds>& cds, const std::vector<CdsOutcome>& outcomes,
+                               const BaseComposition& genome, const GeneticCode& code) {
+    return formatFasta(cds, outcomes, genome,
+                       [&code](const AnnotatedCds&, const CdsOutcome& outcome, std::string_view digits) {
+                           const bool mayLackStart = outcome.status == CdsStatus::passed && outcome.reason == "partial";
+                           return translateCoded(digits, code, !mayLackStart);
+                       });
+}
+
+std::string formatCdsFasta(const std::vector<AnnotatedCds>& cds, const std::vector<CdsOutcome>& outcomes,
+                           const BaseComposition& genome) {
+    return formatFasta(cds, outcomes, genome, [](const AnnotatedCds&, const CdsOutcome&, std::string_view digits) {
+        return lettersOfCoded(digits);
+    });
+}
+
+}  // namespace velmora
