@@ -59,9 +59,12 @@ std::string codonText(std::int32_t code) {
 RunSummary summarizeRun(const CorrectionResult& result, const BaseComposition& genome, const RunContext& context) {
     RunSummary summary;
     summary.name = context.name;
-    summary.passedByReason = context.passedBeforeEngine;
     std::int64_t passedBefore = 0;
-    for (const auto& [reason, count] : context.passedBeforeEngine) passedBefore += count;
+    for (const auto& [reason, count] : context.passedBeforeEngine) {
+        if (count <= 0) continue;  // a reason no gene had is noise in every view of the summary
+        summary.passedByReason[reason] += count;
+        passedBefore += count;
+    }
 
     std::array<std::int64_t, 65> before{};
     std::array<std::int64_t, 65> after{};

@@ -16,7 +16,8 @@ namespace velmora {
 // What the caller adds to the result.
 struct RunContext {
     std::string name;  // NAME of the outputs; the sample name in MultiQC
-    // Input genes the caller kept from the engine (partial, pseudo, ...), by reason.
+    // Input genes the caller kept from the engine (partial, pseudo, ...), by
+    // reason; counts of 0 or less are not shown.
     std::map<std::string, std::int64_t> passedBeforeEngine;
     RunSettings settings;              // as the run used them; inputFormat the format read
     std::int32_t translationTable = 11;
@@ -52,7 +53,7 @@ struct RunSummary {
     std::int64_t movedUpstream = 0;    // scored genes whose corrected start lies upstream of the initial one along the strand
     std::int64_t movedDownstream = 0;  // scored genes whose corrected start lies downstream of it
     double meanTruePosterior = 0;      // over scored genes, of the chosen start; 0 when none is scored
-    std::map<std::string, std::int64_t> passedByReason;  // the caller's reasons plus unscorableReason
+    std::map<std::string, std::int64_t> passedByReason;  // the caller's reasons plus unscorableReason; no zero counts
     // Over the engine's genes (initial, corrected): one entry per start codon
     // of the settings in code order, even when 0, then the other codons (-1).
     std::vector<CodonCount> startCodonsBefore;

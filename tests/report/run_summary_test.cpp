@@ -87,7 +87,7 @@ TEST(RunSummary, CountsMovesCodonsAndReasons) {
 
     RunContext context;
     context.name = "tiny";
-    context.passedBeforeEngine = {{"partial", 2}, {unscorableReason, 1}};
+    context.passedBeforeEngine = {{"partial", 2}, {unscorableReason, 1}, {"pseudo", 0}};
     context.settings.startCodons = {14, 46, 62};
     const RunSummary summary = summarizeRun(result, genome, context);
 
