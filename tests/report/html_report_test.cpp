@@ -4,7 +4,9 @@
 
 #include <regex>
 
+#include "report/markup_text.h"
 #include "report/summary_json.h"
+#include "report/svg_logo.h"
 #include "report/synthetic_run.h"
 
 namespace velmora {
@@ -83,6 +85,35 @@ TEST(HtmlReport, SelfContainedAndEscaped) {
     EXPECT_EQ(rest.find("https:"), std::string::npos);
     EXPECT_EQ(rest.find(" src="), std::string::npos);
     EXPECT_EQ(rest.find("@import"), std::string::npos);
+}
+
+TEST(HtmlReport, LogoPositionsCountFromTheStartCodonWithoutZero) {
+    const struct {
+        std::int32_t column, position;
+    } cases[] = {{0, -30}, {29, -1}, {30, 1}, {32, 3}, {52, 23}};
+    for (const auto& c : cases) EXPECT_EQ(logoPosition(c.column, 30), c.position) << c.column;
+    // A column certain of one base is 2 bits high: one glyph, 120 pixels.
+    LogoColumn certain;
+    certain.probabilities = {0, 0, 0, 1};
+    certain.bits = 2;
+    std::string svg;
+    appendLogoSvg(svg, "logo", "one column", {certain}, 0);
+    EXPECT_EQ(occurrences(svg, "<use "), 1u);
+    EXPECT_NE(svg.find("href=\"#glyph-T\" transform=\"translate(45 22) scale(0.14 1.2)\""), std::string::npos) << svg;
+}
+
+TEST(HtmlReport, DrawingNumbersAreShortAndStable) {
+    const struct {
+        double value;
+        int decimals;
+        const char* text;
+    } cases[] = {{12.5, 2, "12.5"}, {100, 2, "100"}, {-0.001, 2, "0"}, {1.0 / 3, 2, "0.33"}, {2.0 / 3, 4, "0.6667"},
+                 {7, 0, "7"}, {1e300, 2, "0"}};
+    for (const auto& c : cases) {
+        std::string out;
+        appendFixed(out, c.value, c.decimals);
+        EXPECT_EQ(out, c.text) << c.value;
+    }
 }
 
 TEST(HtmlReport, StaysSmallForAGenomeOfEColiSize) {
