@@ -69,7 +69,9 @@ void appendRunSection(std::string& out, const RunSummary& summary) {
     appendRow(out, "Annotation", summary.annotationPath.empty() ? "(in the genome file)" : summary.annotationPath);
     appendRow(out, "Annotation format", summary.settings.inputFormat.empty() ? "n/a" : summary.settings.inputFormat);
     appendRow(out, "Velmora version", summary.version);
-    appendRow(out, "Run time", realText(summary.runTimeSeconds) + " s");
+    out += "<tr><th>Run time</th><td><span id=\"summary-run_time_seconds\">";
+    appendJsonReal(out, summary.runTimeSeconds);
+    out += "</span> s</td></tr>";
     const RunSettings& s = summary.settings;
     appendRow(out, "Start codons", codonListText(s.startCodons));
     appendRow(out, "Stop codons", codonListText(s.stopCodons));
@@ -135,19 +137,19 @@ void appendConvergenceChart(std::string& out, const std::vector<StageSummary>& s
             if (std::isfinite(f)) lowest = std::min(lowest, f);
     }
     // From a round share below the lowest fraction up to 1, so the last passes' small changes show.
-    const double floor = std::max(0.0, std::floor(std::clamp(lowest, 0.0, 1.0) * 10 - 0.001) / 10);
+    const double lowestShown = std::max(0.0, std::floor(std::clamp(lowest, 0.0, 1.0) * 10 - 0.001) / 10);
     const double left = 48, top = 10, plotWidth = 300, plotHeight = 130;
     const auto xOf = [&](std::size_t pass) {
         return left + (passes == 1 ? plotWidth / 2 : plotWidth * static_cast<double>(pass) / static_cast<double>(passes - 1));
     };
     const auto yOf = [&](double f) {
-        const double v = std::isfinite(f) ? std::clamp(f, floor, 1.0) : floor;
-        return top + plotHeight * (1 - (v - floor) / (1 - floor));
+        const double v = std::isfinite(f) ? std::clamp(f, lowestShown, 1.0) : lowestShown;
+        return top + plotHeight * (1 - (v - lowestShown) / (1 - lowestShown));
     };
     out += "<svg id=\"convergence\" xmlns=\"http://www.w3.org/2000/svg\" role=\"img\" aria-label=\"Unchanged "
            "fraction per pass and stage\" width=\"420\" height=\"180\" viewBox=\"0 0 420 180\">";
     for (int t = 0; t <= 4; ++t) {
-        const double f = floor + (1 - floor) * t / 4;
+        const double f = lowestShown + (1 - lowestShown) * t / 4;
         const double y = yOf(f);
         out += "<line class=\"grid\" x1=\"";
         appendCoordinate(out, left);

@@ -58,19 +58,24 @@ def check(report, summary_path):
             if len(driver.find_elements(By.CSS_SELECTOR, f"svg#{figure}")) != 1:
                 failures.append(f"{figure}: missing")
 
-        for key in COUNT_KEYS:
-            elements = driver.find_elements(By.ID, f"summary-{key}")
-            if len(elements) != 1:
-                failures.append(f"summary-{key}: {len(elements)} elements, expected 1")
+        shown_keys = []
+        for element in driver.find_elements(By.CSS_SELECTOR, '[id^="summary-"]'):
+            key = element.get_attribute("id")[len("summary-"):]
+            shown_keys.append(key)
+            if key not in summary:
+                failures.append(f"summary-{key}: no such key in the summary file")
                 continue
-            shown = elements[0].text.strip()
+            shown = element.text.strip()
             expected = summary[key]
             try:
                 same = float(shown) == float(expected) if expected is not None else shown == "null"
-            except ValueError:
+            except (TypeError, ValueError):
                 same = False
             if not same:
                 failures.append(f"summary-{key}: page shows {shown!r}, summary holds {expected!r}")
+        for key in COUNT_KEYS:
+            if shown_keys.count(key) != 1:
+                failures.append(f"summary-{key}: {shown_keys.count(key)} elements, expected 1")
     finally:
         headless_chromium.stop(driver, profile)
     return failures
