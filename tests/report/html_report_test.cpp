@@ -116,6 +116,27 @@ TEST(HtmlReport, DrawingNumbersAreShortAndStable) {
     }
 }
 
+TEST(HtmlReport, AResultWithoutModelsOrGenomeStillFormats) {
+    // Nothing learned, and a gene naming a record the genome lacks: no read outside either.
+    CorrectionResult result;
+    GeneResult gene;
+    gene.scored = true;
+    gene.initial = {10, 99, 0, 0, true, 0, 0, 0, 3};
+    gene.corrected = gene.initial;
+    gene.corrected.left = 4;
+    result.genes.push_back(gene);
+    const BaseComposition genome;
+    RunContext context;
+    context.settings.upstreamLength = 30;
+    const RunSummary summary = summarizeRun(result, genome, context);
+    EXPECT_EQ(summary.startCodonsBefore.back().genes, 1);  // "other"
+    const std::string page = formatHtmlReport(summary, result, genome);
+    EXPECT_EQ(occurrences(svgById(page, "posterior-histogram"), "<rect class=\"bar\""), 20u);
+    EXPECT_EQ(occurrences(svgById(page, "logo-true"), "logo-column"), 0u);
+    EXPECT_NE(page.find("id=\"summary-moved_upstream\">1<"), std::string::npos);
+    EXPECT_NE(page.find("</html>"), std::string::npos);
+}
+
 TEST(HtmlReport, StaysSmallForAGenomeOfEColiSize) {
     const testing::SyntheticRun run = testing::makeSyntheticRun(4300, 5, "big");
     const std::string page =
