@@ -30,7 +30,7 @@ svg{max-width:100%;height:auto;overflow:visible}svg text{font-family:inherit}
 .bar.after,.after{fill:#555;stroke:#222;stroke-width:1}.start-codon{fill:#f1f1f1;stroke:#888;stroke-dasharray:3 2}
 .base-A{fill:#2a9d4a}.base-C{fill:#1f5fbf}.base-G{fill:#e69500}.base-T{fill:#d62828}
 .stage{fill:none;stroke:#222;stroke-width:1.5}
-.logos{display:flex;flex-wrap:wrap;gap:1em}
+.logos{display:flex;flex-wrap:wrap;gap:1em}.glyphs{position:absolute}
 @media print{body{margin:0;max-width:none;font-size:10pt}h2{break-after:avoid}section{break-inside:auto}table{break-inside:auto}tr{break-inside:avoid}a{color:inherit;text-decoration:none}}
 </style>)";
 
