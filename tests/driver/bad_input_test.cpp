@@ -543,7 +543,8 @@ std::vector<Row> rows() {
                       .given(makesFolder("locked"))
                       .runs({"--prefix", "locked/", genomeName, annotationName})
                       .locked("locked", fs::perms::owner_read | fs::perms::owner_exec)
-                      .fails("locked/tis_predictions.txt cannot be written: Permission denied", Match::LastLineContains));
+                      .fails("Prediction table locked/tis_predictions.txt (which first holds the gene list) cannot be "
+                             "written: Permission denied"));
 
     out.push_back(Row("NoUpstreamFalseWindow")
                       .given([](const ScratchDir& dir) {

@@ -209,7 +209,7 @@ TEST(EndToEnd, EmptyGeneListStopsAfterTheCount) {
 
 TEST(EndToEnd, UnwritableOutputIsAnErrorNotAReport) {
     // A full device takes the file but not its bytes, also for root.
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    VELMORA_REQUIRE(std::filesystem::exists("/dev/full"), "no /dev/full");
     ScratchDir dir;
     placeSmallFixture(dir);
     std::filesystem::create_symlink("/dev/full", dir.file("paramters.txt"));
