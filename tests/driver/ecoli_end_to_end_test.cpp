@@ -82,64 +82,74 @@ protected:
     static inline std::unique_ptr<ScratchDir> fixtures;
 };
 
-TEST_F(EcoliRun, EveryInputFormatGivesTheFullReport) {
-    VELMORA_REQUIRE(std::filesystem::exists(glimmerPredictions()), "no Glimmer3 predictions (tigr-glimmer)");
-    VELMORA_REQUIRE(std::filesystem::exists(prodigalGff()), "no Prodigal predictions (prodigal)");
-    const struct {
-        std::string format;
-        std::string annotation;
-        int genes;
-        bool extended;
-        std::string inputTally;  // the reader's line before the gene count
-    } cases[] = {
-        {"GLIMMER3", glimmerPredictions(), 4397, false, ""},
-        {"GLIMMER3", glimmerPredictions(), 4397, true, ""},
-        {"GFF3", prodigalGff(), 4318, true,
-         "  GFF3 CDS FEATURES: 4319 read, 4318 kept; left out: 1 partial, 0 pseudo, 0 split, 0 not whole codons, 0 "
-         "bad coordinates, 0 bad strand, 0 beyond their record\n"},
-        {"GENBANK", fixtures->file("genbank.ptt"), 4295, false, ""},
-        {"REFSEQ", fixtures->file("genbank.ptt"), 4295, false, ""},
-        {"GENEMARKS", fixtures->file("genemarks.lst"), 4295, false, ""},
-        {"MED", fixtures->file("med.txt"), 4295, false, ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.format + (c.extended ? " extended" : ""));
-        ScratchDir dir;
-        prepare(dir, c.format, c.annotation);
-        if (c.extended) writeFile(dir.file("settings"), settingsFor(c.format) + "EXTENDED=1\n");
-        const auto result = runProgram(testing::velmoraExecutable(), {"ecoli.fna.gz", "annotation"}, dir.path());
-        ASSERT_EQ(result.status, 0) << c.format << "\n" << result.output;
-        const std::string head =
-            "----------------------------------------------------------------\n"
-            "-------------------- WELCOME TO Velmora ------------------------\n"
-            "----------------------------------------------------------------\n" +
-            replaced(settingsEcho, "%FORMAT%", c.format) + (c.extended ? "  EXTENDED SCORING: ON\n" : "") +
-            "----------------------------------------------------------------\n"
-            "INPUT INFORMATION...\n"
-            "  GENOME SEQUENCE: ecoli.fna.gz\n"
-            "    GENOME SIZE (BP): 4641652\n"
-            "    GENOMIC GC CONTENT (%): 50.8\n" +
-            c.inputTally + "  NUMBER OF GENE: " + std::to_string(c.genes) + "\n"
-            "----------------------------------------------------------------\n"
-            "CASCADE COMBINATION OF DIFFERENT MARKOV MODELS...\n"
-            "  POST-PROCESS ORIGNAL INPUT TISs BY A 0-TH ORDER MARKOV MODEL:\n";
-        EXPECT_EQ(result.output.substr(0, head.size()), head) << c.format;
-        const std::string tail =
-            "----------------------------------------------------------------\n"
-            "OUTPUTS...\n"
-            "  BAYESIAN SCORES FOR ALL CANDIDATES: all_candidates.txt\n"
-            "  TIS PREDICTION FOR EACH GENE: tis_predictions.txt\n"
-            "  PARAMTERS LERANED: paramters.txt\n";
-        EXPECT_NE(result.output.find(tail), std::string::npos) << c.format;
-        for (const char* stage : {"  POST-PROCESS OUTPUT TISs FROM A 0-TH ORDER MARKOV MODEL BY \n"
-                                  "                                A 1-TH ORDER MARKOV MODEL:\n",
-                                  "  POST-PROCESS OUTPUT TISs FROM A 1-TH ORDER MARKOV MODEL BY \n"
-                                  "                                A 2-TH ORDER MARKOV MODEL:\n"})
-            EXPECT_NE(result.output.find(stage), std::string::npos) << c.format;
-        const std::string table = readFile(dir.file("ecoli.fnatis_predictions.txt"));
-        EXPECT_EQ(static_cast<int>(std::count(table.begin(), table.end(), '\n')), c.genes) << c.format;
-    }
+// One whole run's report; the annotation is "glimmer3", "prodigal" or a file derived from RefSeq.
+struct ReportCase {
+    std::string name;
+    std::string format;
+    std::string annotation;
+    int genes;
+    bool extended;
+    std::string inputTally;  // the reader's line before the gene count
+};
+
+void PrintTo(const ReportCase& c, std::ostream* out) { *out << c.name; }
+
+class EcoliReport : public EcoliRun, public ::testing::WithParamInterface<ReportCase> {};
+
+TEST_P(EcoliReport, EveryInputFormatGivesTheFullReport) {
+    const ReportCase& c = GetParam();
+    const std::string annotation = c.annotation == "glimmer3"   ? glimmerPredictions()
+                                   : c.annotation == "prodigal" ? prodigalGff()
+                                                                : fixtures->file(c.annotation);
+    VELMORA_REQUIRE(std::filesystem::exists(annotation), "no annotation " + annotation);
+    ScratchDir dir;
+    prepare(dir, c.format, annotation);
+    if (c.extended) writeFile(dir.file("settings"), settingsFor(c.format) + "EXTENDED=1\n");
+    const auto result = runProgram(testing::velmoraExecutable(), {"ecoli.fna.gz", "annotation"}, dir.path());
+    ASSERT_EQ(result.status, 0) << c.format << "\n" << result.output;
+    const std::string head =
+        "----------------------------------------------------------------\n"
+        "-------------------- WELCOME TO Velmora ------------------------\n"
+        "----------------------------------------------------------------\n" +
+        replaced(settingsEcho, "%FORMAT%", c.format) + (c.extended ? "  EXTENDED SCORING: ON\n" : "") +
+        "----------------------------------------------------------------\n"
+        "INPUT INFORMATION...\n"
+        "  GENOME SEQUENCE: ecoli.fna.gz\n"
+        "    GENOME SIZE (BP): 4641652\n"
+        "    GENOMIC GC CONTENT (%): 50.8\n" +
+        c.inputTally + "  NUMBER OF GENE: " + std::to_string(c.genes) + "\n"
+        "----------------------------------------------------------------\n"
+        "CASCADE COMBINATION OF DIFFERENT MARKOV MODELS...\n"
+        "  POST-PROCESS ORIGNAL INPUT TISs BY A 0-TH ORDER MARKOV MODEL:\n";
+    EXPECT_EQ(result.output.substr(0, head.size()), head) << c.format;
+    const std::string tail =
+        "----------------------------------------------------------------\n"
+        "OUTPUTS...\n"
+        "  BAYESIAN SCORES FOR ALL CANDIDATES: all_candidates.txt\n"
+        "  TIS PREDICTION FOR EACH GENE: tis_predictions.txt\n"
+        "  PARAMTERS LERANED: paramters.txt\n";
+    EXPECT_NE(result.output.find(tail), std::string::npos) << c.format;
+    for (const char* stage : {"  POST-PROCESS OUTPUT TISs FROM A 0-TH ORDER MARKOV MODEL BY \n"
+                              "                                A 1-TH ORDER MARKOV MODEL:\n",
+                              "  POST-PROCESS OUTPUT TISs FROM A 1-TH ORDER MARKOV MODEL BY \n"
+                              "                                A 2-TH ORDER MARKOV MODEL:\n"})
+        EXPECT_NE(result.output.find(stage), std::string::npos) << c.format;
+    const std::string table = readFile(dir.file("ecoli.fnatis_predictions.txt"));
+    EXPECT_EQ(static_cast<int>(std::count(table.begin(), table.end(), '\n')), c.genes) << c.format;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, EcoliReport,
+    ::testing::Values(ReportCase{"Glimmer3", "GLIMMER3", "glimmer3", 4397, false, ""},
+                      ReportCase{"Glimmer3Extended", "GLIMMER3", "glimmer3", 4397, true, ""},
+                      ReportCase{"ProdigalGff3Extended", "GFF3", "prodigal", 4318, true,
+                                 "  GFF3 CDS FEATURES: 4319 read, 4318 kept; left out: 1 partial, 0 pseudo, 0 split, 0 "
+                                 "not whole codons, 0 bad coordinates, 0 bad strand, 0 beyond their record\n"},
+                      ReportCase{"Genbank", "GENBANK", "genbank.ptt", 4295, false, ""},
+                      ReportCase{"Refseq", "REFSEQ", "genbank.ptt", 4295, false, ""},
+                      ReportCase{"Genemarks", "GENEMARKS", "genemarks.lst", 4295, false, ""},
+                      ReportCase{"Med", "MED", "med.txt", 4295, false, ""}),
+    [](const ::testing::TestParamInfo<ReportCase>& info) { return info.param.name; });
 
 TEST_F(EcoliRun, PlainAndGzipInputsGiveIdenticalRuns) {
     ScratchDir packed, plain;
