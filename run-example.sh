@@ -3,9 +3,13 @@
 # Streptococcus suis genome. Outputs land in build/example/.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/install-dependencies.sh
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)" >/dev/null
+# Only what the build needs; the test suite's tools come with run-tests.sh.
+scripts/install-dependencies.sh --build
+# The tests are built too when GoogleTest is there, so run-tests.sh can reuse the build.
+tests=OFF
+dpkg-query -W -f='${Status}' libgtest-dev 2>/dev/null | grep -q "install ok installed" && tests=ON
+cmake --preset release -DVELMORA_TESTS="$tests" >/dev/null
+cmake --build --preset release -j "$(nproc)" --target velmora >/dev/null
 mkdir -p build/example
 cp examples/settings build/example/settings
 cd build/example

@@ -1,10 +1,21 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing and benchmarking need,
-# only those that are missing. Runs apt-get through sudo when not root.
+# Usage: install-dependencies.sh [--build | --fuzz]
+# Installs the Debian packages that are missing, and only those:
+#   --build  what building needs (run-example.sh)
+#   (none)   that, and what the whole test suite needs: GoogleTest, Clang for
+#            the second compiler, Glimmer3, Prodigal and genometools
+#   --fuzz   that, and Clang's runtime libraries for the libFuzzer targets
+# Runs apt-get through sudo when not root; when nothing is missing it runs
+# no apt-get at all, so a busy package manager does not matter then.
 set -euo pipefail
 
-packages=(cmake make g++ libgtest-dev zlib1g-dev tigr-glimmer prodigal genometools time)
-if [ "${1:-}" = "--fuzz" ]; then packages+=(clang libclang-rt-dev); fi
+packages=(cmake make g++ zlib1g-dev)
+case "${1:-}" in
+  --build) ;;
+  "") packages+=(libgtest-dev clang tigr-glimmer prodigal genometools time) ;;
+  --fuzz) packages+=(libgtest-dev clang tigr-glimmer prodigal genometools time libclang-rt-dev) ;;
+  *) echo "usage: $(basename "$0") [--build | --fuzz]" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -245,7 +246,7 @@ struct Row {
     std::string line;
     Match match = Match::LastLine;
     Same same = Same::Nothing;
-    std::string lockPath;  // given lockPerms during the run; skipped as root, whom permissions do not stop
+    std::string lockPath;  // given lockPerms during the run; run as "nobody" by root, whom permissions do not stop
     fs::perms lockPerms = fs::perms::none;
     Check check;        // more to look at; appends what is wrong
     std::string fault;  // a known fault in src: the row is skipped while its expectation fails
@@ -542,7 +543,8 @@ std::vector<Row> rows() {
                       .given(makesFolder("locked"))
                       .runs({"--prefix", "locked/", genomeName, annotationName})
                       .locked("locked", fs::perms::owner_read | fs::perms::owner_exec)
-                      .fails("locked/tis_predictions.txt cannot be written: Permission denied", Match::LastLineContains));
+                      .fails("Prediction table locked/tis_predictions.txt (which first holds the gene list) cannot be "
+                             "written: Permission denied"));
 
     out.push_back(Row("NoUpstreamFalseWindow")
                       .given([](const ScratchDir& dir) {
@@ -656,7 +658,11 @@ class BadInput : public ::testing::TestWithParam<Row> {};
 
 TEST_P(BadInput, EndsWithItsMessageAndLeavesTheInputsAlone) {
     const Row& row = GetParam();
-    if (!row.lockPath.empty() && geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+    std::optional<testing::User> runAs;
+    if (!row.lockPath.empty() && geteuid() == 0) {
+        runAs = testing::unprivilegedUser();
+        VELMORA_REQUIRE(runAs, "permissions do not stop root, and there is no user \"nobody\" to run as");
+    }
     ScratchDir dir;
     writeFile(dir.file(genomeName), fixtureGenome());
     writeFile(dir.file(annotationName), fixtureGlimmer3());
@@ -671,12 +677,14 @@ TEST_P(BadInput, EndsWithItsMessageAndLeavesTheInputsAlone) {
         if (fs::exists(path)) fs::last_write_time(path, fs::last_write_time(path) - std::chrono::hours(24));
         before.push_back(snapshotOf(path));
     }
+    // The owner's permissions bind the run just as a user's own files bind them.
+    if (runAs) testing::handOver(dir.path(), *runAs);
     fs::perms lockedPerms{};
     if (!row.lockPath.empty()) {
         lockedPerms = fs::status(dir.file(row.lockPath)).permissions();
         fs::permissions(dir.file(row.lockPath), row.lockPerms);
     }
-    const CommandResult result = runProgram(testing::velmoraExecutable(), row.arguments, dir.path());
+    const CommandResult result = runProgram(testing::velmoraExecutable(), row.arguments, dir.path(), runAs);
     if (!row.lockPath.empty()) fs::permissions(dir.file(row.lockPath), lockedPerms);
 
     for (std::size_t i = 0; i < inputs.size(); ++i)
@@ -689,7 +697,8 @@ TEST_P(BadInput, EndsWithItsMessageAndLeavesTheInputsAlone) {
     if (problems.empty()) return;
     std::string report;
     for (const std::string& problem : problems) report += "\n  " + problem;
-    if (!row.fault.empty()) GTEST_SKIP() << "known fault: " << row.fault << report;
+    // A known fault stays visible: skipped for a developer, failed under CI.
+    if (!row.fault.empty()) VELMORA_REQUIRE(false, row.name + ": known fault: " + row.fault + report);
     ADD_FAILURE() << row.name << ":" << report << "\nstandard output:\n" << result.output;
 }
 

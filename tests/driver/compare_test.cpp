@@ -377,7 +377,7 @@ TEST(Compare, HelpPrintsTheUsage) {
 
 TEST(Compare, RefSeqAnnotationOfEcoliMatchesItself) {
     const std::string data = testing::sharedDataDir();
-    if (data.empty()) GTEST_SKIP() << "shared data folder is absent";
+    VELMORA_REQUIRE(!data.empty(), "shared data folder is absent");
     ScratchDir dir;
     const std::string gff = data + "/ecoli_k12_mg1655.refseq.gff.gz";
     const CommandResult result = runCompare({gff, gff}, dir);

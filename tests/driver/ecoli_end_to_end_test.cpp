@@ -1,12 +1,16 @@
 // Whole runs on the real E. coli K-12 genome from the shared data folder,
-// with initial annotations from Debian's Glimmer3 and derived from RefSeq.
+// with initial annotations from Debian's Glimmer3 and Prodigal and derived
+// from RefSeq. Without the data or the tools they skip, and fail under CI.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
-#include <algorithm>
 #include <memory>
+#include <ostream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "support/test_support.h"
 
@@ -41,6 +45,15 @@ protected:
     static void SetUpTestSuite() {
         if (testing::sharedDataDir().empty()) return;
         fixtures = std::make_unique<ScratchDir>();
+        // The verified starts name the record without its version (NC_000913);
+        // the genome and every prediction call it NC_000913.3.
+        std::istringstream verified(readFile(testing::sharedDataDir() + "/ecoli_k12_mg1655.verified_starts.gff"));
+        std::string line, renamed;
+        while (std::getline(verified, line)) {
+            if (line.rfind("NC_000913\t", 0) == 0) line.insert(9, ".3");
+            renamed += line + "\n";
+        }
+        writeFile(fixtures->file("verified.gff"), renamed);
         const auto derived = runProgram("/bin/bash",
                                         {testing::sourceDir() + "/scripts/derive-annotation-fixtures.sh",
                                          testing::sharedDataDir() + "/ecoli_k12_mg1655.refseq.gff.gz",
@@ -51,7 +64,8 @@ protected:
     static void TearDownTestSuite() { fixtures.reset(); }
 
     void SetUp() override {
-        if (testing::sharedDataDir().empty()) GTEST_SKIP() << "no shared E. coli data";
+        VELMORA_REQUIRE(!testing::sharedDataDir().empty(),
+                        "no shared E. coli data in " + testing::sourceDir() + "/../shared/data");
     }
 
     // A folder holding ecoli.fna.gz (a link to the shared genome), the annotation and settings.
@@ -61,60 +75,81 @@ protected:
         writeFile(dir.file("settings"), settingsFor(format));
     }
 
+    // Made by the ecoli_glimmer3_predictions and ecoli_prodigal_gff fixtures; absent without the tools.
     static std::string glimmerPredictions() { return VELMORA_GLIMMER_CACHE; }
+    static std::string prodigalGff() { return VELMORA_PRODIGAL_CACHE; }
 
     static inline std::unique_ptr<ScratchDir> fixtures;
 };
 
-TEST_F(EcoliRun, EveryInputFormatGivesTheFullReport) {
-    ASSERT_TRUE(std::filesystem::exists(glimmerPredictions())) << "the Glimmer3 fixture did not run";
-    const struct {
-        std::string format;
-        std::string annotation;
-        int genes;
-    } cases[] = {
-        {"GLIMMER3", glimmerPredictions(), 4397},
-        {"GENBANK", fixtures->file("genbank.ptt"), 4295},
-        {"REFSEQ", fixtures->file("genbank.ptt"), 4295},
-        {"GENEMARKS", fixtures->file("genemarks.lst"), 4295},
-        {"MED", fixtures->file("med.txt"), 4295},
-    };
-    for (const auto& c : cases) {
-        ScratchDir dir;
-        prepare(dir, c.format, c.annotation);
-        const auto result = runProgram(testing::velmoraExecutable(), {"ecoli.fna.gz", "annotation"}, dir.path());
-        ASSERT_EQ(result.status, 0) << c.format << "\n" << result.output;
-        const std::string head =
-            "----------------------------------------------------------------\n"
-            "-------------------- WELCOME TO Velmora ------------------------\n"
-            "----------------------------------------------------------------\n" +
-            replaced(settingsEcho, "%FORMAT%", c.format) +
-            "----------------------------------------------------------------\n"
-            "INPUT INFORMATION...\n"
-            "  GENOME SEQUENCE: ecoli.fna.gz\n"
-            "    GENOME SIZE (BP): 4641652\n"
-            "    GENOMIC GC CONTENT (%): 50.8\n"
-            "  NUMBER OF GENE: " + std::to_string(c.genes) + "\n"
-            "----------------------------------------------------------------\n"
-            "CASCADE COMBINATION OF DIFFERENT MARKOV MODELS...\n"
-            "  POST-PROCESS ORIGNAL INPUT TISs BY A 0-TH ORDER MARKOV MODEL:\n";
-        EXPECT_EQ(result.output.substr(0, head.size()), head) << c.format;
-        const std::string tail =
-            "----------------------------------------------------------------\n"
-            "OUTPUTS...\n"
-            "  BAYESIAN SCORES FOR ALL CANDIDATES: all_candidates.txt\n"
-            "  TIS PREDICTION FOR EACH GENE: tis_predictions.txt\n"
-            "  PARAMTERS LERANED: paramters.txt\n";
-        EXPECT_NE(result.output.find(tail), std::string::npos) << c.format;
-        for (const char* stage : {"  POST-PROCESS OUTPUT TISs FROM A 0-TH ORDER MARKOV MODEL BY \n"
-                                  "                                A 1-TH ORDER MARKOV MODEL:\n",
-                                  "  POST-PROCESS OUTPUT TISs FROM A 1-TH ORDER MARKOV MODEL BY \n"
-                                  "                                A 2-TH ORDER MARKOV MODEL:\n"})
-            EXPECT_NE(result.output.find(stage), std::string::npos) << c.format;
-        const std::string table = readFile(dir.file("ecoli.fnatis_predictions.txt"));
-        EXPECT_EQ(static_cast<int>(std::count(table.begin(), table.end(), '\n')), c.genes) << c.format;
-    }
+// One whole run's report; the annotation is "glimmer3", "prodigal" or a file derived from RefSeq.
+struct ReportCase {
+    std::string name;
+    std::string format;
+    std::string annotation;
+    int genes;
+    bool extended;
+    std::string inputTally;  // the reader's line before the gene count
+};
+
+void PrintTo(const ReportCase& c, std::ostream* out) { *out << c.name; }
+
+class EcoliReport : public EcoliRun, public ::testing::WithParamInterface<ReportCase> {};
+
+TEST_P(EcoliReport, EveryInputFormatGivesTheFullReport) {
+    const ReportCase& c = GetParam();
+    const std::string annotation = c.annotation == "glimmer3"   ? glimmerPredictions()
+                                   : c.annotation == "prodigal" ? prodigalGff()
+                                                                : fixtures->file(c.annotation);
+    VELMORA_REQUIRE(std::filesystem::exists(annotation), "no annotation " + annotation);
+    ScratchDir dir;
+    prepare(dir, c.format, annotation);
+    if (c.extended) writeFile(dir.file("settings"), settingsFor(c.format) + "EXTENDED=1\n");
+    const auto result = runProgram(testing::velmoraExecutable(), {"ecoli.fna.gz", "annotation"}, dir.path());
+    ASSERT_EQ(result.status, 0) << c.format << "\n" << result.output;
+    const std::string head =
+        "----------------------------------------------------------------\n"
+        "-------------------- WELCOME TO Velmora ------------------------\n"
+        "----------------------------------------------------------------\n" +
+        replaced(settingsEcho, "%FORMAT%", c.format) + (c.extended ? "  EXTENDED SCORING: ON\n" : "") +
+        "----------------------------------------------------------------\n"
+        "INPUT INFORMATION...\n"
+        "  GENOME SEQUENCE: ecoli.fna.gz\n"
+        "    GENOME SIZE (BP): 4641652\n"
+        "    GENOMIC GC CONTENT (%): 50.8\n" +
+        c.inputTally + "  NUMBER OF GENE: " + std::to_string(c.genes) + "\n"
+        "----------------------------------------------------------------\n"
+        "CASCADE COMBINATION OF DIFFERENT MARKOV MODELS...\n"
+        "  POST-PROCESS ORIGNAL INPUT TISs BY A 0-TH ORDER MARKOV MODEL:\n";
+    EXPECT_EQ(result.output.substr(0, head.size()), head) << c.format;
+    const std::string tail =
+        "----------------------------------------------------------------\n"
+        "OUTPUTS...\n"
+        "  BAYESIAN SCORES FOR ALL CANDIDATES: all_candidates.txt\n"
+        "  TIS PREDICTION FOR EACH GENE: tis_predictions.txt\n"
+        "  PARAMTERS LERANED: paramters.txt\n";
+    EXPECT_NE(result.output.find(tail), std::string::npos) << c.format;
+    for (const char* stage : {"  POST-PROCESS OUTPUT TISs FROM A 0-TH ORDER MARKOV MODEL BY \n"
+                              "                                A 1-TH ORDER MARKOV MODEL:\n",
+                              "  POST-PROCESS OUTPUT TISs FROM A 1-TH ORDER MARKOV MODEL BY \n"
+                              "                                A 2-TH ORDER MARKOV MODEL:\n"})
+        EXPECT_NE(result.output.find(stage), std::string::npos) << c.format;
+    const std::string table = readFile(dir.file("ecoli.fnatis_predictions.txt"));
+    EXPECT_EQ(static_cast<int>(std::count(table.begin(), table.end(), '\n')), c.genes) << c.format;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, EcoliReport,
+    ::testing::Values(ReportCase{"Glimmer3", "GLIMMER3", "glimmer3", 4397, false, ""},
+                      ReportCase{"Glimmer3Extended", "GLIMMER3", "glimmer3", 4397, true, ""},
+                      ReportCase{"ProdigalGff3Extended", "GFF3", "prodigal", 4318, true,
+                                 "  GFF3 CDS FEATURES: 4319 read, 4318 kept; left out: 1 partial, 0 pseudo, 0 split, 0 "
+                                 "not whole codons, 0 bad coordinates, 0 bad strand, 0 beyond their record\n"},
+                      ReportCase{"Genbank", "GENBANK", "genbank.ptt", 4295, false, ""},
+                      ReportCase{"Refseq", "REFSEQ", "genbank.ptt", 4295, false, ""},
+                      ReportCase{"Genemarks", "GENEMARKS", "genemarks.lst", 4295, false, ""},
+                      ReportCase{"Med", "MED", "med.txt", 4295, false, ""}),
+    [](const ::testing::TestParamInfo<ReportCase>& info) { return info.param.name; });
 
 TEST_F(EcoliRun, PlainAndGzipInputsGiveIdenticalRuns) {
     ScratchDir packed, plain;
@@ -137,43 +172,78 @@ TEST_F(EcoliRun, PlainAndGzipInputsGiveIdenticalRuns) {
         EXPECT_EQ(readFile(packed.file(name)), readFile(plain.file(name))) << name;
 }
 
-// The share of stop-matched genes whose start agrees with RefSeq, from velmora-compare.
-double agreementWithRefSeq(const std::string& prediction) {
-    const auto result = runProgram(testing::compareExecutable(),
-                                   {testing::sharedDataDir() + "/ecoli_k12_mg1655.refseq.gff.gz", prediction}, "");
+// A figure of velmora-compare's report on prediction against reference.
+double comparisonFigure(const std::vector<std::string>& arguments, const std::string& label) {
+    const auto result = runProgram(testing::compareExecutable(), arguments, "");
     EXPECT_EQ(result.status, 0) << result.output;
-    const std::string label = "same start (%): ";
     const std::size_t at = result.output.find(label);
-    if (at == std::string::npos) return -1;
+    if (result.status != 0 || at == std::string::npos) {
+        ADD_FAILURE() << "no \"" << label << "\" in\n" << result.output;
+        return -1;
+    }
     return std::stod(result.output.substr(at + label.size()));
 }
 
-TEST_F(EcoliRun, CorrectionMovesGlimmerStartsTowardRefSeq) {
-    ASSERT_TRUE(std::filesystem::exists(glimmerPredictions())) << "the Glimmer3 fixture did not run";
-    ScratchDir plain, extended;
-    prepare(plain, "GLIMMER3", glimmerPredictions());
-    prepare(extended, "GLIMMER3", glimmerPredictions());
-    writeFile(extended.file("settings"), settingsFor("GLIMMER3") + "EXTENDED=1\n");
-    for (const ScratchDir* dir : {&plain, &extended}) {
-        const auto result = runProgram(testing::velmoraExecutable(), {"ecoli.fna.gz", "annotation"}, dir->path());
-        ASSERT_EQ(result.status, 0) << result.output;
-    }
-    const double before = agreementWithRefSeq(glimmerPredictions());
-    const double after = agreementWithRefSeq(plain.file("ecoli.fnatis_predictions.txt"));
-    const double afterExtended = agreementWithRefSeq(extended.file("ecoli.fnatis_predictions.txt"));
-    std::cout << "E. coli starts agreeing with RefSeq: Glimmer3 " << before << "%, corrected " << after
-              << "%, with extended scoring " << afterExtended << "%\n";
-    RecordProperty("agreement_before", std::to_string(before));
-    RecordProperty("agreement_after", std::to_string(after));
-    RecordProperty("agreement_extended", std::to_string(afterExtended));
-    EXPECT_GE(after, 92.0);
-    EXPECT_GT(after, before);
-    EXPECT_GE(afterExtended, 93.0);
-    EXPECT_GT(afterExtended, after);
+// The share of stop-matched genes whose start agrees with RefSeq.
+double agreementWithRefSeq(const std::string& prediction) {
+    return comparisonFigure({testing::sharedDataDir() + "/ecoli_k12_mg1655.refseq.gff.gz", prediction},
+                            "same start (%): ");
 }
 
+// How many genes of reference the prediction starts where it does.
+int sameStarts(const std::string& reference, const std::string& prediction) {
+    return static_cast<int>(comparisonFigure({reference, prediction}, "  of these with the same start: "));
+}
+
+// Floors on the genes whose start the corrected run gets right, each three
+// genes below what the run gave when the floor was set.
+struct AccuracyCase {
+    std::string name;
+    bool fromProdigal;  // else from Glimmer3
+    bool extended;
+    int verifiedFloor;  // of the 769 experimentally verified starts
+    int refSeqFloor;    // of RefSeq's starts
+};
+
+void PrintTo(const AccuracyCase& c, std::ostream* out) { *out << c.name; }
+
+class EcoliAccuracy : public EcoliRun, public ::testing::WithParamInterface<AccuracyCase> {};
+
+TEST_P(EcoliAccuracy, CorrectedStartsStayAboveTheirFloors) {
+    const AccuracyCase& c = GetParam();
+    const std::string annotation = c.fromProdigal ? prodigalGff() : glimmerPredictions();
+    VELMORA_REQUIRE(std::filesystem::exists(annotation),
+                    std::string("no ") + (c.fromProdigal ? "Prodigal" : "Glimmer3") + " predictions at " + annotation);
+    const std::string format = c.fromProdigal ? "GFF3" : "GLIMMER3";
+    ScratchDir dir;
+    prepare(dir, format, annotation);
+    writeFile(dir.file("settings"), settingsFor(format) + (c.extended ? "EXTENDED=1\n" : "EXTENDED=0\n"));
+    const auto run = runProgram(testing::velmoraExecutable(), {"ecoli.fna.gz", "annotation"}, dir.path());
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string table = dir.file("ecoli.fnatis_predictions.txt");
+    const int verified = sameStarts(fixtures->file("verified.gff"), table);
+    const int refSeq = sameStarts(testing::sharedDataDir() + "/ecoli_k12_mg1655.refseq.gff.gz", table);
+    std::cout << c.name << ": same start as " << verified << " of 769 verified starts (input "
+              << sameStarts(fixtures->file("verified.gff"), annotation) << "), as " << refSeq << " RefSeq starts ("
+              << agreementWithRefSeq(table) << "% of the stop-matched genes)\n";
+    RecordProperty("verified_same_starts", verified);
+    RecordProperty("refseq_same_starts", refSeq);
+    EXPECT_GE(verified, c.verifiedFloor);
+    EXPECT_GE(refSeq, c.refSeqFloor);
+}
+
+// Measured: Glimmer3 plain 739 of 766 stop-matched verified genes (96.48 %),
+// 3745 RefSeq; extended 749 (97.78 %), 3779. Prodigal plain 743 of 769
+// (96.62 %), 3806; extended 753 (97.92 %), 3845.
+INSTANTIATE_TEST_SUITE_P(Floors, EcoliAccuracy,
+                         ::testing::Values(AccuracyCase{"Glimmer3Plain", false, false, 736, 3742},
+                                           AccuracyCase{"Glimmer3Extended", false, true, 746, 3776},
+                                           AccuracyCase{"ProdigalPlain", true, false, 740, 3803},
+                                           AccuracyCase{"ProdigalExtended", true, true, 750, 3842}),
+                         [](const ::testing::TestParamInfo<AccuracyCase>& info) { return info.param.name; });
+
 TEST_F(EcoliRun, ASplitGenomeWithProdigalGff3KeepsTheAccuracyOfTheWholeOne) {
-    if (!std::filesystem::exists("/usr/bin/prodigal")) GTEST_SKIP() << "no prodigal";
+    VELMORA_REQUIRE(std::filesystem::exists(prodigalGff()), "no Prodigal predictions (prodigal)");
     ScratchDir dir;
     // The chromosome cut into a 4.5 Mb part and two short "plasmids".
     const std::string genome =
@@ -193,11 +263,16 @@ TEST_F(EcoliRun, ASplitGenomeWithProdigalGff3KeepsTheAccuracyOfTheWholeOne) {
     writeFile(dir.file("split.fna"), split);
     writeFile(dir.file("whole.fna"), whole);
     writeFile(dir.file("settings"), settingsFor("GFF3"));
+    // Prodigal's genes of the whole chromosome are those of the shared genome
+    // (same record id and bases); those of the split one are cached as well.
+    std::filesystem::copy_file(prodigalGff(), dir.file("whole.gff"));
+    const std::string splitCache = std::string(VELMORA_CACHE_DIR) + "/ecoli_split.prodigal.gff";
+    const auto cached = runProgram("/bin/bash", {testing::sourceDir() + "/scripts/cached-prodigal-gff.sh",
+                                                 dir.file("split.fna"), splitCache}, "");
+    ASSERT_EQ(cached.status, 0) << cached.output << cached.errorOutput;
+    VELMORA_REQUIRE(std::filesystem::exists(splitCache), "no Prodigal predictions for the split genome");
+    std::filesystem::copy_file(splitCache, dir.file("split.gff"));
     for (const char* name : {"split", "whole"}) {
-        const std::string fasta = dir.file(std::string(name) + ".fna");
-        const auto prodigal =
-            runProgram("/usr/bin/prodigal", {"-q", "-f", "gff", "-i", fasta, "-o", dir.file(std::string(name) + ".gff")}, "");
-        ASSERT_EQ(prodigal.status, 0) << prodigal.errorOutput;
         const auto run = runProgram(testing::velmoraExecutable(),
                                     {std::string(name) + ".fna", std::string(name) + ".gff", "--prefix",
                                      std::string(name) + "_", "--gff3", std::string(name) + ".out.gff3", "--proteins",
@@ -225,24 +300,20 @@ TEST_F(EcoliRun, ASplitGenomeWithProdigalGff3KeepsTheAccuracyOfTheWholeOne) {
     }
     EXPECT_GT(genes, 4000u);
     writeFile(dir.file("split_shifted.med"), shifted);
-    const auto splitFigure = runProgram(testing::compareExecutable(),
-                                        {"--prediction-format", "MED",
-                                         testing::sharedDataDir() + "/ecoli_k12_mg1655.refseq.gff.gz",
-                                         dir.file("split_shifted.med")},
-                                        "");
-    ASSERT_EQ(splitFigure.status, 0) << splitFigure.output;
-    const std::string label = "same start (%): ";
-    const double splitAgreement = std::stod(splitFigure.output.substr(splitFigure.output.find(label) + label.size()));
+    const double splitAgreement =
+        comparisonFigure({"--prediction-format", "MED", testing::sharedDataDir() + "/ecoli_k12_mg1655.refseq.gff.gz",
+                          dir.file("split_shifted.med")},
+                         "same start (%): ");
     const double wholeAgreement = agreementWithRefSeq(dir.file("whole_tis_predictions.txt"));
     std::cout << "Prodigal input, corrected: whole genome " << wholeAgreement << "%, split genome " << splitAgreement
               << "%\n";
     EXPECT_NEAR(splitAgreement, wholeAgreement, 0.3);
-    if (std::filesystem::exists("/usr/bin/gt")) {
-        const auto validation = runProgram("/usr/bin/gt", {"gff3validator", dir.file("split.out.gff3")}, "");
-        EXPECT_EQ(validation.status, 0) << validation.output << validation.errorOutput;
-    }
     const std::string proteins = readFile(dir.file("split.faa"));
     EXPECT_EQ(static_cast<std::size_t>(std::count(proteins.begin(), proteins.end(), '>')), genes);
+    const std::string gt = testing::onPath("gt");
+    VELMORA_REQUIRE(!gt.empty(), "no gt on PATH (genometools): the GFF3 output is not validated");
+    const auto validation = runProgram(gt, {"gff3validator", dir.file("split.out.gff3")}, "");
+    EXPECT_EQ(validation.status, 0) << validation.output << validation.errorOutput;
 }
 
 }  // namespace

@@ -50,28 +50,43 @@ TEST(EndToEnd, WrongArgumentCountPrintsTheUsage) {
     }
 }
 
+// VELMORA_UPDATE_EXPECTED=1 rewrites the stored files after a deliberate
+// change; never under CI, where the stored files are what is checked.
+bool updateExpected() {
+    const char* value = std::getenv("VELMORA_UPDATE_EXPECTED");
+    return value != nullptr && std::string(value) == "1" && !testing::inCi();
+}
+
 TEST(EndToEnd, TheSmallGenomeGivesTheStoredOutputsByteForByte) {
-    ScratchDir dir;
-    placeSmallFixture(dir);
-    const auto result = runProgram(testing::velmoraExecutable(), {"small.fna", "glimmer3.predict"}, dir.path());
-    ASSERT_EQ(result.status, 0) << result.output;
-    EXPECT_EQ(result.errorOutput, "");
-    const std::string expected = smallDataDir() + "/expected/";
-    const std::pair<std::string, std::string> outputs[] = {
-        {"console.txt", result.output},
-        {"small.fnatis_predictions.txt", readFile(dir.file("small.fnatis_predictions.txt"))},
-        {"small.fnaall_candidates.txt", readFile(dir.file("small.fnaall_candidates.txt"))},
-        {"paramters.txt", readFile(dir.file("paramters.txt"))},
-    };
-    // VELMORA_UPDATE_EXPECTED=1 rewrites the stored files after a deliberate change.
-    const bool update = std::getenv("VELMORA_UPDATE_EXPECTED") != nullptr;
-    for (const auto& [name, content] : outputs) {
-        if (update) writeFile(expected + name, content);
-        EXPECT_EQ(content, readFile(expected + name)) << name;
+    if (std::getenv("VELMORA_UPDATE_EXPECTED") && testing::inCi())
+        ADD_FAILURE() << "VELMORA_UPDATE_EXPECTED is ignored when CI is set; the stored outputs stay as they are";
+    // Each folder holds the stored outputs of one run; its settings file, if
+    // any, replaces the fixture's.
+    for (const char* stored : {"expected", "expected-extended"}) {
+        SCOPED_TRACE(stored);
+        const std::string expected = smallDataDir() + "/" + stored + "/";
+        ScratchDir dir;
+        placeSmallFixture(dir);
+        if (std::filesystem::exists(expected + "settings"))
+            std::filesystem::copy_file(expected + "settings", dir.file("settings"),
+                                       std::filesystem::copy_options::overwrite_existing);
+        const auto result = runProgram(testing::velmoraExecutable(), {"small.fna", "glimmer3.predict"}, dir.path());
+        ASSERT_EQ(result.status, 0) << result.output;
+        EXPECT_EQ(result.errorOutput, "");
+        const std::pair<std::string, std::string> outputs[] = {
+            {"console.txt", result.output},
+            {"small.fnatis_predictions.txt", readFile(dir.file("small.fnatis_predictions.txt"))},
+            {"small.fnaall_candidates.txt", readFile(dir.file("small.fnaall_candidates.txt"))},
+            {"paramters.txt", readFile(dir.file("paramters.txt"))},
+        };
+        for (const auto& [name, content] : outputs) {
+            if (updateExpected()) writeFile(expected + name, content);
+            EXPECT_EQ(content, readFile(expected + name)) << name;
+        }
+        EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"glimmer3.predict", "paramters.txt", "settings",
+                                                           "small.fna", "small.fnaall_candidates.txt",
+                                                           "small.fnatis_predictions.txt"}));
     }
-    EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"glimmer3.predict", "paramters.txt", "settings",
-                                                       "small.fna", "small.fnaall_candidates.txt",
-                                                       "small.fnatis_predictions.txt"}));
 }
 
 TEST(EndToEnd, ExtendedScoringOffChangesNothingButItsEchoAndOnMovesStarts) {
@@ -194,7 +209,7 @@ TEST(EndToEnd, EmptyGeneListStopsAfterTheCount) {
 
 TEST(EndToEnd, UnwritableOutputIsAnErrorNotAReport) {
     // A full device takes the file but not its bytes, also for root.
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    VELMORA_REQUIRE(std::filesystem::exists("/dev/full"), "no /dev/full");
     ScratchDir dir;
     placeSmallFixture(dir);
     std::filesystem::create_symlink("/dev/full", dir.file("paramters.txt"));

@@ -186,10 +186,10 @@ TEST(Records, ASplitGenomeRunsWithGff3InAndOut) {
     EXPECT_EQ(features, static_cast<std::size_t>(fixture.genes));
     EXPECT_EQ(proteins.size(), features);
 
-    if (std::filesystem::exists("/usr/bin/gt")) {
-        const auto validation = runProgram("/usr/bin/gt", {"gff3validator", dir.file("out.gff3")}, "");
-        EXPECT_EQ(validation.status, 0) << validation.output << validation.errorOutput;
-    }
+    const std::string gt = testing::onPath("gt");
+    VELMORA_REQUIRE(!gt.empty(), "no gt on PATH (genometools): the GFF3 output is not validated");
+    const auto validation = runProgram(gt, {"gff3validator", dir.file("out.gff3")}, "");
+    EXPECT_EQ(validation.status, 0) << validation.output << validation.errorOutput;
 }
 
 TEST(Records, Glimmer3FilesWithOneHeaderPerRecordGiveTheSameGenes) {

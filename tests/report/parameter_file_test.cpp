@@ -51,12 +51,9 @@ TEST(ParameterFile, ModelTableIsWrittenTransposed) {
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "             16              2");
     std::istringstream column0(lines[1]);
-    double value = 0, total = 0;
+    double value = 0;
     int count = 0;
-    while (column0 >> value) {
-        total += value;
-        ++count;
-    }
+    while (column0 >> value) ++count;
     EXPECT_EQ(count, 16);
     EXPECT_EQ(lines[1].back(), ' ');
 }

@@ -1,6 +1,7 @@
 #include "support/test_support.h"
 
 #include <array>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -8,6 +9,8 @@
 #include <stdexcept>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -59,7 +62,7 @@ std::string drain(int fd) {
 }  // namespace
 
 CommandResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::string& workDir) {
+                         const std::string& workDir, const std::optional<User>& as) {
     // Standard error goes to a file so that neither pipe can fill while the other is read.
     char errorPath[] = "/tmp/velmora-stderr-XXXXXX";
     const int errorFd = mkstemp(errorPath);
@@ -72,6 +75,8 @@ CommandResult runProgram(const std::string& program, const std::vector<std::stri
         dup2(outPipe[1], 1);
         dup2(errorFd, 2);
         close(outPipe[0]);
+        // Groups first: once the user is changed, they cannot be.
+        if (as && (setgroups(0, nullptr) != 0 || setgid(as->gid) != 0 || setuid(as->uid) != 0)) _exit(126);
         if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(127);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
@@ -92,6 +97,41 @@ CommandResult runProgram(const std::string& program, const std::vector<std::stri
     close(errorFd);
     unlink(errorPath);
     return result;
+}
+
+std::optional<User> unprivilegedUser() {
+    if (geteuid() != 0) return std::nullopt;
+    const passwd* nobody = getpwnam("nobody");
+    if (!nobody || nobody->pw_uid == 0) return std::nullopt;
+    return User{nobody->pw_uid, nobody->pw_gid};
+}
+
+void handOver(const std::filesystem::path& folder, const User& user) {
+    auto give = [&user](const std::filesystem::path& path) {
+        if (lchown(path.c_str(), user.uid, user.gid) != 0) throw std::runtime_error("cannot hand over " + path.string());
+    };
+    give(folder);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) give(entry.path());
+}
+
+bool inCi() {
+    const char* value = std::getenv("CI");
+    return value != nullptr && *value != '\0';
+}
+
+std::string onPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "";
+    std::size_t begin = 0;
+    while (begin <= folders.size()) {
+        std::size_t end = folders.find(':', begin);
+        if (end == std::string::npos) end = folders.size();
+        const std::string folder = end > begin ? folders.substr(begin, end - begin) : ".";
+        const std::string candidate = folder + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0 && !std::filesystem::is_directory(candidate)) return candidate;
+        begin = end + 1;
+    }
+    return {};
 }
 
 std::string velmoraExecutable() { return VELMORA_EXECUTABLE; }
