@@ -32,11 +32,11 @@ def read_status(path):
             line = handle.readline().rstrip("\n")
     except OSError as error:
         return "failed", f"no status ({error.strerror}: {path})", None
-    fields = line.split("\t")
-    state = fields[0]
-    message = fields[1] if len(fields) > 1 else ""
+    # state TAB message TAB seconds; a tab inside the message stays in it.
+    state, _, rest = line.partition("\t")
+    message, _, seconds_text = rest.rpartition("\t") if "\t" in rest else (rest, "", "")
     try:
-        seconds = float(fields[2]) if len(fields) > 2 and fields[2] else None
+        seconds = float(seconds_text) if seconds_text else None
     except ValueError:
         seconds = None
     if state not in ("ok", "failed"):
