@@ -7,12 +7,13 @@
 # annotation and the job ends with 0; a missing program or a kill fails the job.
 #
 # Usage: run-prodigal.sh KEY=VALUE... with the keys prodigal genome table gff
-# status log and, optional, extra.
+# status log and, optional, extra; inputs is ignored (it is there for
+# Snakemake to see a replaced input).
 set -uo pipefail
-prodigal=prodigal genome='' table=11 gff='' status='' log=/dev/null extra=''
+prodigal=prodigal genome='' table=11 gff='' status='' log=/dev/null extra='' inputs=''
 for argument; do
   case $argument in
-    prodigal=* | genome=* | table=* | gff=* | status=* | log=* | extra=*) declare "$argument" ;;
+    prodigal=* | genome=* | table=* | gff=* | status=* | log=* | extra=* | inputs=*) declare "$argument" ;;
     *) echo "run-prodigal.sh: unknown argument '$argument'" >&2; exit 2 ;;
   esac
 done

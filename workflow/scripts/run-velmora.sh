@@ -10,14 +10,15 @@
 #
 # Usage: run-velmora.sh KEY=VALUE... with the keys velmora outdir name status
 # log threads pass_threads genome and, optional (empty or absent: none),
-# annotation table format extra prodigal_status.
+# annotation table format extra prodigal_status; inputs is ignored (it is
+# there for Snakemake to see a replaced input).
 set -uo pipefail
 velmora=velmora outdir='' name='' status='' log=/dev/null threads=1 pass_threads=auto
-genome='' annotation='' table='' format='' extra='' prodigal_status=''
+genome='' annotation='' table='' format='' extra='' prodigal_status='' inputs=''
 for argument; do
   case $argument in
     velmora=* | outdir=* | name=* | status=* | log=* | threads=* | pass_threads=* | \
-      genome=* | annotation=* | table=* | format=* | extra=* | prodigal_status=*)
+      genome=* | annotation=* | table=* | format=* | extra=* | prodigal_status=* | inputs=*)
       declare "$argument" ;;
     *) echo "run-velmora.sh: unknown argument '$argument'" >&2; exit 2 ;;
   esac
