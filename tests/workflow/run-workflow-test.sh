@@ -89,6 +89,11 @@ grep -q 'mqc-module-section-velmora' results/multiqc_report.html || fail "the Mu
 for name in "${good[@]}"; do
   grep -q ">$name<" results/multiqc_report.html || fail "the MultiQC report does not name $name"
 done
+# Translation table 4 reached velmora: M. genitalium's TGA codons read as W,
+# so no protein holds an inner stop.
+awk '/^>/ { if (seq != "") check(); seq = ""; next } { seq = seq $0 } END { check(); if (!n) exit 1 }
+     function check() { n++; sub(/\*$/, "", seq); if (seq ~ /\*/) { print "inner stop: " seq; exit 1 } }' \
+  results/mgenitalium/mgenitalium.faa || fail "mgenitalium.faa: no proteins, or a protein with an inner stop"
 nothing_to_do rerun.log "after the first run"
 
 # 2. Two broken genomes beside them: one Prodigal refuses, one velmora refuses.
