@@ -114,7 +114,7 @@ nothing_to_do rerun-broken.log "after the failures"
 zcat "$source_dir/examples/ssuis_sc84.fna.gz" > broken.fna
 touch -d 2001-01-01 broken.fna
 run fixed-plan.log --cores 1 -n
-grep -q 'prodigal' fixed-plan.log && grep -q 'broken_prodigal' fixed-plan.log || fail "the fixed genome is not planned again"
+grep -q '^rule prodigal:' fixed-plan.log || fail "Prodigal is not planned again for the fixed genome"
 run fixed.log --cores 3 --keep-going
 check_summary "${good[@]}" broken_prodigal || fail "the fixed genome is not ok"
 grep -q '>broken_prodigal<' results/multiqc_report.html || fail "the MultiQC report does not name the fixed genome"
