@@ -37,7 +37,8 @@ done
 cmake --preset release > /dev/null
 cmake --build --preset release -j 8 > /dev/null
 velmora=${VELMORA:-$root/build/release/src/velmora}
-if [ "$plan_only" = no ] && ! "$velmora" correct --help 2>&1 | grep -q -e '--outdir'; then
+help=$("$velmora" correct --help 2>&1 || true)
+if [ "$plan_only" = no ] && [[ $help != *--outdir* ]]; then
   echo "note: $velmora has no 'correct' command: planning time only"
   plan_only=yes
 fi

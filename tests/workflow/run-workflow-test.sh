@@ -25,7 +25,8 @@ done
 mgen_genome=$data/Mycoplasma_genitalium_g37.ASM2732v1.dna.toplevel.fa.gz
 mgen_gff=$data/Mycoplasma_genitalium_g37.ASM2732v1.46.gff3.gz
 [ -f "$mgen_genome" ] && [ -f "$mgen_gff" ] || cannot_run "no M. genitalium data in $data"
-"$velmora" correct --help 2>&1 | grep -q -e '--outdir' || cannot_run "$velmora has no 'correct' command"
+help=$("$velmora" correct --help 2>&1 || true)
+[[ $help == *--outdir* ]] || cannot_run "$velmora has no 'correct' command"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-workflow.XXXXXX")
 trap 'status=$?; if [ $status -eq 0 ]; then rm -rf "$work"; else echo "work folder kept: $work"; fi' EXIT

@@ -60,7 +60,9 @@ args=(correct -q --force -o "$outdir" -n "$name")
 case $pass_threads in
   true | yes | 1) args+=(--threads "$threads") ;;
   false | no | 0) ;;
-  *) "$velmora" correct --help 2>&1 | grep -q -e '--threads' && args+=(--threads "$threads") ;;
+  *) # read whole first: grep -q ending the pipe early could fail it under pipefail
+    help=$("$velmora" correct --help 2>&1)
+    [[ $help == *--threads* ]] && args+=(--threads "$threads") ;;
 esac
 # shellcheck disable=SC2206 # extra options are split at white space on purpose
 [ -n "$extra" ] && args+=($extra)
