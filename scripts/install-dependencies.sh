@@ -12,8 +12,8 @@ set -euo pipefail
 packages=(cmake make g++ zlib1g-dev)
 case "${1:-}" in
   --build) ;;
-  "") packages+=(libgtest-dev clang tigr-glimmer prodigal genometools time) ;;
-  --fuzz) packages+=(libgtest-dev clang tigr-glimmer prodigal genometools time libclang-rt-dev) ;;
+  "") packages+=(libgtest-dev clang tigr-glimmer prodigal genometools time snakemake multiqc chromium chromium-driver python3-selenium) ;;
+  --fuzz) packages+=(libgtest-dev clang tigr-glimmer prodigal genometools time snakemake multiqc chromium chromium-driver python3-selenium libclang-rt-dev) ;;
   *) echo "usage: $(basename "$0") [--build | --fuzz]" >&2; exit 2 ;;
 esac
 
