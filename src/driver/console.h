@@ -1,14 +1,3 @@
 #pragma once
-// The frame of the console report: banners and section rules.
-
-#include <ostream>
-
-namespace velmora {
-
-inline constexpr const char* ruleLine = "----------------------------------------------------------------";
-
-void printWelcome(std::ostream& console);
-void printSection(std::ostream& console, const char* title);
-void printClosing(std::ostream& console);
-
-}  // namespace velmora
+// The console report's frame now lives with the rest of the report.
+#include "report/console_report.h"
