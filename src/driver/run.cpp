@@ -41,10 +41,10 @@ std::vector<GeneRecord> initialGenesOf(const CorrectionResult& result) {
     return genes;
 }
 
-std::vector<GeneRecord> candidateSitesOf(const CorrectionResult& result) {
-    std::vector<GeneRecord> sites;
+std::vector<const GeneRecord*> candidateSitesOf(const CorrectionResult& result) {
+    std::vector<const GeneRecord*> sites;
     sites.reserve(result.candidates.size());
-    for (const CandidateResult& candidate : result.candidates) sites.push_back(candidate.site);
+    for (const CandidateResult& candidate : result.candidates) sites.push_back(&candidate.site);
     return sites;
 }
 
@@ -120,8 +120,7 @@ int runVelmora(const std::vector<std::string>& arguments, std::ostream& console)
                                   failure->message));
 
     printOutputsSection(console);
-    std::vector<GeneRecord> candidates = candidateSitesOf(result);
-    if (StageResult failure = writeTisTable(candidates, candidatesPath, composition.records))
+    if (StageResult failure = writeTisTable(candidateSitesOf(result), candidatesPath, composition.records))
         return stop(console, *failure);
     printCandidateTableWritten(console);
     std::vector<GeneRecord> corrected = correctedGenesOf(result);
