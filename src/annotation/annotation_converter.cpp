@@ -203,15 +203,32 @@ StageResult readAnnotationGenes(TextSource& source, const std::string& name, con
     return readGeneList(list, "the gene list of " + name, records, genes);
 }
 
+namespace {
+
+StageResult openAnnotation(TextSource& source, const std::string& path) {
+    if (source.open(path)) return std::nullopt;
+    if (source.openProblem() == "does not exist") return fail("File " + path + " not found");
+    return fail("Annotation file " + path + " " + source.openProblem());
+}
+
+}  // namespace
+
+StageResult readAnnotationGenes(const std::string& path, const std::string& format,
+                                const std::vector<FastaRecord>& records, std::vector<GeneRecord>& genes,
+                                ConversionTally& tally) {
+    genes.clear();
+    tally = ConversionTally{};
+    TextSource source;
+    if (StageResult failure = openAnnotation(source, path)) return failure;
+    return readAnnotationGenes(source, path, format, records, genes, tally);
+}
+
 StageResult convertAnnotation(const std::string& annotationPath, const std::string& geneListPath,
                               const std::string& format, const std::vector<FastaRecord>& records,
                               ConversionTally& tally) {
     tally = ConversionTally{};
     TextSource source;
-    if (!source.open(annotationPath)) {
-        if (source.openProblem() == "does not exist") return fail("File " + annotationPath + " not found");
-        return fail("Annotation file " + annotationPath + " " + source.openProblem());
-    }
+    if (StageResult failure = openAnnotation(source, annotationPath)) return failure;
     std::string geneList;
     if (StageResult failure = convertAnnotation(source, annotationPath, format, records, geneList, tally))
         return failure;

@@ -40,6 +40,10 @@ StageResult writeGeneList(const std::string& path, const std::string& geneList);
 StageResult readAnnotationGenes(TextSource& source, const std::string& name, const std::string& format,
                                 const std::vector<FastaRecord>& records, std::vector<GeneRecord>& genes,
                                 ConversionTally& tally);
+// The same from the file at path, plain or gzip.
+StageResult readAnnotationGenes(const std::string& path, const std::string& format,
+                                const std::vector<FastaRecord>& records, std::vector<GeneRecord>& genes,
+                                ConversionTally& tally);
 
 // The same for a genome of one record whose id does not matter.
 StageResult convertAnnotation(const std::string& annotationPath, const std::string& geneListPath,

@@ -114,7 +114,7 @@ TEST(PublicReaders, FailuresNameTheFileOrTheGivenName) {
     EXPECT_NE(notGff->message.find("mine.gff is not GFF3"), std::string::npos) << notGff->message;
     const StageResult missing = readAnnotation(dir.file("none.gff"), "GFF3", genome, annotation);
     ASSERT_TRUE(missing);
-    EXPECT_NE(missing->message.find("none.gff does not exist"), std::string::npos) << missing->message;
+    EXPECT_NE(missing->message.find("none.gff not found"), std::string::npos) << missing->message;
 }
 
 }  // namespace
