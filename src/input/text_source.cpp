@@ -1,70 +1,19 @@
 #include "input/text_source.h"
 
 #include <cerrno>
-#include <algorithm>
 #include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "input/gzip_bytes.h"
+
 namespace velmora {
 
 namespace {
 constexpr std::size_t chunkSize = 1 << 17;
-
-bool startsAsGzip(std::string_view bytes) {
-    return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1f &&
-           static_cast<unsigned char>(bytes[1]) == 0x8b;
 }
-
-// Inflates every gzip member of bytes into out. After a member, bytes that do
-// not begin another are ignored, as zlib's file reader ignores them. Returns
-// what went wrong, in streamProblem's words, or nothing.
-std::string inflateMembers(std::string_view bytes, std::vector<char>& out) {
-    constexpr std::size_t piece = std::size_t{1} << 30;  // zlib counts in unsigned int
-    z_stream stream{};
-    if (inflateInit2(&stream, 15 + 16) != Z_OK) return "is a corrupt gzip file (out of memory)";
-    std::size_t given = 0;
-    std::size_t produced = 0;
-    std::string problem;
-    for (;;) {
-        if (stream.avail_in == 0 && given < bytes.size()) {
-            const std::size_t n = std::min(piece, bytes.size() - given);
-            stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data() + given));
-            stream.avail_in = static_cast<uInt>(n);
-            given += n;
-        }
-        if (out.size() - produced < chunkSize) out.resize(std::max(2 * out.size(), produced + chunkSize));
-        const std::size_t room = std::min(piece, out.size() - produced);
-        stream.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
-        stream.avail_out = static_cast<uInt>(room);
-        const int code = inflate(&stream, Z_NO_FLUSH);
-        produced += room - stream.avail_out;
-        const std::size_t left = stream.avail_in + (bytes.size() - given);
-        if (code == Z_STREAM_END) {
-            if (!startsAsGzip(bytes.substr(bytes.size() - left))) break;
-            inflateReset(&stream);
-        } else if (code == Z_OK && (left != 0 || stream.avail_out == 0)) {
-            continue;
-        } else if (code == Z_OK || (code == Z_BUF_ERROR && left == 0)) {
-            // Nothing more to inflate from, and the member is not complete.
-            problem = "is a truncated gzip file";
-            break;
-        } else if (code == Z_MEM_ERROR) {
-            problem = "is a corrupt gzip file (out of memory)";
-            break;
-        } else if (code != Z_OK) {
-            problem = std::string("is a corrupt gzip file (") + (stream.msg ? stream.msg : "compressed data error") + ")";
-            break;
-        }
-    }
-    inflateEnd(&stream);
-    out.resize(produced);
-    return problem;
-}
-
-}  // namespace
 
 TextSource::~TextSource() {
     if (file_) gzclose(file_);
@@ -94,6 +43,9 @@ bool TextSource::open(const std::string& path) {
 }
 
 void TextSource::openBytes(std::string_view bytes) {
+    if (file_) gzclose(file_);
+    file_ = nullptr;
+    readFailed_ = false;
     chunk_.clear();
     problem_.clear();
     if (startsAsGzip(bytes))
