@@ -4,7 +4,8 @@
 # example (the first ```cpp block of its "Library" section, with the section's
 # first ```cmake block) against it with find_package(Velmora), runs it on
 # GENOME with Prodigal's genes and checks that it prints the genes the
-# installed velmora writes with the recommended settings. Without GENOME or
+# installed velmora's two-argument run writes in its prediction table with
+# the recommended settings file. Without GENOME or
 # PRODIGAL_GFF it skips (status 77), or fails when CI is set.
 set -euo pipefail
 source_dir=$1
@@ -47,7 +48,12 @@ cmake --build "$work/example-build" > "$work/build.log" || { cat "$work/build.lo
 
 "$work/example-build/correct-starts" "$genome" "$annotation" | sort > "$work/library.tsv"
 
-cat > "$work/settings" <<'SETTINGS'
+# The two-argument run in a folder of its own: ./settings, outputs named by
+# the genome argument's first nine characters ("ecoli.fna").
+mkdir -p "$work/run"
+ln -s "$(realpath "$genome")" "$work/run/ecoli.fna"
+ln -s "$(realpath "$annotation")" "$work/run/genes.gff"
+cat > "$work/run/settings" <<'SETTINGS'
 INPUT=GFF3
 START=ATG
 START=GTG
@@ -60,12 +66,16 @@ DOWNSTREAM=20
 MAXORDER=2
 EXTENDED=1
 SETTINGS
-"$work/prefix/bin/velmora" --settings "$work/settings" --prefix "$work/run_" --gff3 "$work/run.gff3" \
-    "$genome" "$annotation" > "$work/console.txt"
-awk -F '\t' '!/^#/ && $3 == "CDS" { print $1 "\t" $4 "\t" $5 "\t" $7 }' "$work/run.gff3" | sort > "$work/velmora.tsv"
+(cd "$work/run" && "$work/prefix/bin/velmora" ecoli.fna genes.gff > console.txt) ||
+  { cat "$work/run/console.txt"; exit 1; }
+# The table names records on ">id" lines only when the genome has several.
+# (head ends the pipe early: gzip's broken pipe is no failure.)
+first_id=$( (gzip -cdf "$genome" || true) | head -n 1 | sed 's/^>[[:space:]]*//; s/[[:space:]].*//')
+awk -v id="$first_id" '/^>/ { id = substr($0, 2); next } { print id "\t" $1 "\t" $2 "\t" $3 }' \
+    "$work/run/ecoli.fnatis_predictions.txt" | sort > "$work/velmora.tsv"
 
 genes=$(wc -l < "$work/velmora.tsv")
-[ "$genes" -gt 1000 ] || { echo "velmora wrote only $genes genes"; cat "$work/console.txt"; exit 1; }
+[ "$genes" -gt 1000 ] || { echo "velmora wrote only $genes genes"; cat "$work/run/console.txt"; exit 1; }
 if ! cmp -s "$work/library.tsv" "$work/velmora.tsv"; then
   echo "the library example's genes differ from velmora's:"
   diff "$work/library.tsv" "$work/velmora.tsv" | head -20
