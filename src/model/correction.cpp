@@ -1,5 +1,6 @@
 #include "velmora/correction.h"
 
+#include <algorithm>
 #include <memory>
 #include <string_view>
 
@@ -28,6 +29,30 @@ StageResult checkGenome(const BaseComposition& genome) {
     for (const FastaRecord& record : genome.records)
         if (record.offset > size || record.length > size - record.offset)
             return fail("genome record " + record.id + " reaches past the end of the sequence");
+    // The tables are indexed by base digit: any other symbol but the non-base one would read outside them.
+    std::size_t nonBase = 0;
+    for (const std::string* strand : {&genome.forwardStrand, &genome.reverseStrand}) {
+        // Byte counters over blocks of 255, which the compiler turns into vector code.
+        const unsigned char* symbols = reinterpret_cast<const unsigned char*>(strand->data());
+        std::size_t bases = 0;
+        std::size_t placeholders = 0;
+        for (std::size_t begin = 0; begin < strand->size(); begin += 255) {
+            const std::size_t end = std::min(strand->size(), begin + 255);
+            std::uint8_t blockBases = 0;
+            std::uint8_t blockPlaceholders = 0;
+            for (std::size_t i = begin; i < end; ++i) {
+                blockBases += static_cast<std::uint8_t>(static_cast<std::uint8_t>(symbols[i] - '0') < 4);
+                blockPlaceholders += static_cast<std::uint8_t>(symbols[i] == static_cast<unsigned char>(nonBaseSymbol));
+            }
+            bases += blockBases;
+            placeholders += blockPlaceholders;
+        }
+        if (bases + placeholders != strand->size())
+            return fail("the genome holds symbols that are not coded bases (readGenome codes them)");
+        nonBase += placeholders;
+    }
+    if (static_cast<std::int64_t>(nonBase) != 2 * genome.nonBaseSymbols)
+        return fail("the genome's count of symbols other than A, C, G, T does not match its sequence");
     return std::nullopt;
 }
 

@@ -207,5 +207,32 @@ TEST(Correction, BadCallsFailWithAMessageAndNoModels) {
     }
 }
 
+TEST(Correction, AGenomeNotBuiltByTheReadersFails) {
+    const SmallRun& run = smallRun();
+    const struct {
+        const char* name;
+        void (*spoil)(BaseComposition& genome);
+        const char* message;
+    } cases[] = {
+        {"letters instead of codes", [](BaseComposition& genome) { genome.forwardStrand[100] = 'A'; },
+         "not coded bases"},
+        {"placeholders not counted", [](BaseComposition& genome) { genome.reverseStrand[7] = '$'; },
+         "does not match its sequence"},
+        {"strands of two lengths", [](BaseComposition& genome) { genome.reverseStrand.pop_back(); },
+         "two strands and its length disagree"},
+        {"a record past the end", [](BaseComposition& genome) { genome.records[0].length += 1; },
+         "reaches past the end"},
+        {"no record", [](BaseComposition& genome) { genome.records.clear(); }, "no sequence record"},
+    };
+    for (const auto& c : cases) {
+        BaseComposition genome = run.genome;
+        c.spoil(genome);
+        CorrectionResult result;
+        const StageResult failure = correctStarts(genome, run.annotation.genes, fixtureSettings(), result);
+        ASSERT_TRUE(failure) << c.name;
+        EXPECT_NE(failure->message.find(c.message), std::string::npos) << c.name << ": " << failure->message;
+    }
+}
+
 }  // namespace
 }  // namespace velmora
