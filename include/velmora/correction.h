@@ -49,7 +49,8 @@ struct GeneResult {
     GeneRecord initial;    // as annotated, file frame
     GeneRecord corrected;  // the corrected gene, file frame, with the chosen start's posteriors
     // The gene had room for its windows and a start codon, so its candidates
-    // were scored. An unscored gene keeps its annotated ends.
+    // were scored. An unscored gene takes the first start codon of its frame,
+    // or keeps its annotated ends when its frame holds none.
     bool scored = false;
     std::size_t firstCandidate = 0;  // index of its first candidate in CorrectionResult::candidates
     std::size_t candidateCount = 0;  // its candidates, upstream first
@@ -71,8 +72,12 @@ struct CorrectionResult {
 
 // Corrects the starts of genes (file frame, each on a record of genome) with
 // the given settings (inputFormat is not read). tally is copied into the
-// result. Fails, with the message naming no file, when the run's bounds are
-// passed or the genome and genes give the models nothing to learn from.
+// result. Fails, with the message naming no file, when the settings cannot be
+// run with, the genome is not one the readers could build (strands, records,
+// coded symbols), a gene is not whole codons inside its record (the rule of the
+// gene list reader), genes is empty, the run's bounds are passed or the genome
+// and genes give the models nothing to learn from. A failure leaves in result the
+// tally and the traces of the stages that ran, the last one cut short.
 StageResult correctStarts(const BaseComposition& genome, const std::vector<GeneRecord>& genes,
                           const RunSettings& settings, CorrectionResult& result, const ConversionTally& tally = {},
                           const ProgressSink& progress = {});

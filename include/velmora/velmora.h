@@ -3,3 +3,4 @@
 // of the genome and the annotation, and the one call.
 
 #include "velmora/correction.h"
+#include "velmora/io.h"

@@ -110,6 +110,13 @@ StageResult readGff3Cds(const std::string& path, std::vector<CdsFeature>& featur
     tally = Gff3Tally{};
     TextSource source;
     if (!source.open(path)) return fail("GFF3 file " + path + " " + source.openProblem());
+    return readGff3Cds(source, path, features, tally);
+}
+
+StageResult readGff3Cds(TextSource& source, const std::string& path, std::vector<CdsFeature>& features,
+                        Gff3Tally& tally) {
+    features.clear();
+    tally = Gff3Tally{};
 
     // Split rows are known only once every row is read, so rows wait here.
     std::vector<CdsRow> rows;

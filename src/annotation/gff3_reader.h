@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "input/failure.h"
+#include "input/text_source.h"
 #include "velmora/annotation_tally.h"
 
 namespace velmora {
@@ -32,5 +33,8 @@ struct CdsFeature {
 std::string gff3Seqid(const std::string& id, std::size_t record);
 
 StageResult readGff3Cds(const std::string& path, std::vector<CdsFeature>& features, Gff3Tally& tally);
+// The same from an open source; name stands for the file in messages.
+StageResult readGff3Cds(TextSource& source, const std::string& name, std::vector<CdsFeature>& features,
+                        Gff3Tally& tally);
 
 }  // namespace velmora

@@ -1,8 +1,5 @@
 #include "driver/run.h"
 
-#include <iomanip>
-#include <memory>
-
 #include "annotation/annotation_converter.h"
 #include "annotation/frames.h"
 #include "annotation/gene_list_reader.h"
@@ -13,13 +10,11 @@
 #include "input/base_composition.h"
 #include "input/fasta_reader.h"
 #include "input/settings_reader.h"
-#include "model/reading_frames.h"
-#include "model/resources.h"
-#include "model/scoring.h"
-#include "model/training.h"
+#include "report/console_report.h"
 #include "report/gene_features.h"
 #include "report/parameter_file.h"
 #include "report/tis_table.h"
+#include "velmora/correction.h"
 
 namespace velmora {
 
@@ -33,45 +28,26 @@ int stop(std::ostream& console, const Failure& failure) {
     return failure.status;
 }
 
-void printStageLine(std::ostream& console, std::int32_t order) {
-    if (order == 0) {
-        console << "  POST-PROCESS ORIGNAL INPUT TISs BY A 0-TH ORDER MARKOV MODEL:\n";
-    } else {
-        console << "  POST-PROCESS OUTPUT TISs FROM A " << order - 1 << "-TH ORDER MARKOV MODEL BY \n"
-                << std::string(32, ' ') << "A " << order << "-TH ORDER MARKOV MODEL:\n";
-    }
+// The result's genes and candidates as the tables and feature files take them.
+std::vector<GeneRecord> correctedGenesOf(const CorrectionResult& result) {
+    std::vector<GeneRecord> genes;
+    genes.reserve(result.genes.size());
+    for (const GeneResult& gene : result.genes) genes.push_back(gene.corrected);
+    return genes;
 }
 
-void printGenomeSummary(std::ostream& console, const std::string& genomePath, const BaseComposition& composition) {
-    printSection(console, "INPUT INFORMATION...");
-    console << "  GENOME SEQUENCE: " << genomePath << std::endl;
-    console << "    GENOME SIZE (BP): " << composition.length << std::endl;
-    const double gc = 100.0 * (composition.frequencies[1] + composition.frequencies[2]);
-    // Precision 3 stays on the console for the rest of the run.
-    console << std::setprecision(3) << "    GENOMIC GC CONTENT (%): " << gc << std::endl;
-    if (composition.nonBaseSymbols > 0)
-        console << "    SYMBOLS OTHER THAN A, C, G, T: " << composition.nonBaseSymbols << std::endl;
-    if (composition.records.size() > 1)
-        console << "    SEQUENCE RECORDS: " << composition.records.size() << std::endl;
+std::vector<GeneRecord> initialGenesOf(const CorrectionResult& result) {
+    std::vector<GeneRecord> genes;
+    genes.reserve(result.genes.size());
+    for (const GeneResult& gene : result.genes) genes.push_back(gene.initial);
+    return genes;
 }
 
-// What the annotation conversion left out, where there is anything to say.
-void printConversionTally(std::ostream& console, const ConversionTally& tally) {
-    if (tally.gff3) {
-        const Gff3Tally& t = tally.gff3Rows;
-        console << "  GFF3 CDS FEATURES: " << t.cdsRows << " read, " << t.kept << " kept; left out: " << t.partial
-                << " partial, " << t.pseudo << " pseudo, " << t.split << " split, " << t.notWholeCodons
-                << " not whole codons, " << t.badCoordinates << " bad coordinates, " << t.badStrand
-                << " bad strand, " << tally.beyondRecord << " beyond their record" << std::endl;
-    }
-    if (tally.unknownRecord > 0)
-        console << "  ANNOTATED GENES ON RECORDS THE GENOME LACKS: " << tally.unknownRecord << std::endl;
-}
-
-std::vector<std::int32_t> recordLengthsOf(const BaseComposition& composition) {
-    std::vector<std::int32_t> lengths;
-    for (const FastaRecord& record : composition.records) lengths.push_back(static_cast<std::int32_t>(record.length));
-    return lengths;
+std::vector<const GeneRecord*> candidateSitesOf(const CorrectionResult& result) {
+    std::vector<const GeneRecord*> sites;
+    sites.reserve(result.candidates.size());
+    for (const CandidateResult& candidate : result.candidates) sites.push_back(&candidate.site);
+    return sites;
 }
 
 // Every output path once, and none an input.
@@ -136,72 +112,35 @@ int runVelmora(const std::vector<std::string>& arguments, std::ostream& console)
     printConversionTally(console, tally);
     std::vector<GeneRecord> genes;
     if (StageResult failure = readGeneList(tablePath, composition.records, genes)) return stop(console, *failure);
-    const std::vector<std::int32_t> recordLengths = recordLengthsOf(composition);
-    // Kept in the file frame for genes whose reading frame loses every start codon.
-    const std::vector<GeneRecord> initialGenes = genes;
-    toStrandFrame(genes, recordLengths);
-    console << "  NUMBER OF GENE: " << genes.size() << std::endl;
+    printGeneCount(console, genes.size());
     if (genes.empty()) return stop(console, fail("Annotation file " + annotationPath + " holds no usable gene"));
 
-    const CodonTable codons = buildCodonTable(settings);
-    // Each gene's first start codon depends only on its stop codon: found once for the whole run.
-    const std::vector<std::int32_t> firstStarts = findFirstStarts(composition, genes, codons);
-    CandidateLists candidateLists;
-    if (StageResult failure = checkRunBytes(composition, genes, settings, codons, firstStarts, candidateLists))
+    CorrectionResult result;
+    const ProgressSink progress = [&console](const ProgressEvent& event) { printProgress(console, event); };
+    if (StageResult failure = correctStarts(composition, genes, settings, result, tally, progress))
         return stop(console, fail("Genome file " + genomePath + " with annotation " + annotationPath + ": " +
                                   failure->message));
-    printSection(console, "CASCADE COMBINATION OF DIFFERENT MARKOV MODELS...");
-    ModelParameters parameters;
-    std::unique_ptr<ExtendedChoice> extended;
-    if (settings.extendedScoring)
-        extended = std::make_unique<ExtendedChoice>(ExtendedChoice{prepareExtendedChoice(composition, genes), {}});
-    SiteWindow window{settings.upstreamLength, settings.downstreamLength, 0};
-    // Without non-base symbols every order's windows fit where the highest order's
-    // do, so one list of candidates serves every stage.
-    const CandidateLists* sharedCandidates = composition.nonBaseSymbols == 0 ? &candidateLists : nullptr;
-    for (std::int32_t currentOrder = 0; currentOrder <= settings.maxOrder; ++currentOrder) {
-        printStageLine(console, currentOrder);
-        window.order = currentOrder;
-        if (StageResult failure =
-                trainStage(parameters, composition, genes, codons, window, settings.maxOrder, console, firstStarts,
-                           extended.get(), sharedCandidates))
-            return stop(console, fail("Genome file " + genomePath + " with annotation " + annotationPath + ": " +
-                                      failure->message));
-    }
 
-    printSection(console, "OUTPUTS...");
-    const ScoringModels models = prepareScoring(parameters, window);
-    std::vector<GeneRecord> candidates =
-        scoreAllCandidates(models, composition, genes, codons, settings.maxOrder, firstStarts, &candidateLists);
-    if (StageResult failure = writeTisTable(candidates, candidatesPath, composition.records))
+    printOutputsSection(console);
+    if (StageResult failure = writeTisTable(candidateSitesOf(result), candidatesPath, composition.records))
         return stop(console, *failure);
-    console << "  BAYESIAN SCORES FOR ALL CANDIDATES: all_candidates.txt\n";
-    std::vector<std::size_t> startless;
-    for (std::size_t i = 0; i < genes.size(); ++i)
-        if (genes[i].left < 0) startless.push_back(i);
-    toFileFrame(genes, recordLengths);
-    // A gene whose reading frame holds no start codon keeps its annotated ends
-    // rather than a coordinate outside the genome.
-    for (std::size_t i : startless) {
-        genes[i].left = initialGenes[i].left;
-        genes[i].right = initialGenes[i].right;
-    }
+    printCandidateTableWritten(console);
+    std::vector<GeneRecord> corrected = correctedGenesOf(result);
     // The feature files come first: the table writer reorders the genes.
     if (!options.gff3Path.empty()) {
-        if (StageResult failure = writeGff3(options.gff3Path, genes, initialGenes, composition))
+        if (StageResult failure = writeGff3(options.gff3Path, corrected, initialGenesOf(result), composition))
             return stop(console, *failure);
     }
     if (!options.proteinsPath.empty()) {
-        if (StageResult failure = writeProteins(options.proteinsPath, genes, composition))
+        if (StageResult failure = writeProteins(options.proteinsPath, corrected, composition))
             return stop(console, *failure);
     }
-    if (StageResult failure = writeTisTable(genes, tablePath, composition.records)) return stop(console, *failure);
-    console << "  TIS PREDICTION FOR EACH GENE: tis_predictions.txt\n";
-    if (StageResult failure = writeParameterFile(parameters, settings.maxOrder, parameterPath))
+    if (StageResult failure = writeTisTable(corrected, tablePath, composition.records)) return stop(console, *failure);
+    printPredictionTableWritten(console);
+    if (StageResult failure = writeParameterFile(result.parameters, settings.maxOrder, parameterPath))
         return stop(console, *failure);
-    console << "  PARAMTERS LERANED: paramters.txt\n";
-    if (!options.gff3Path.empty()) console << "  CORRECTED GENES (GFF3): " << options.gff3Path << '\n';
-    if (!options.proteinsPath.empty()) console << "  PROTEINS OF THE CORRECTED GENES: " << options.proteinsPath << '\n';
+    printParameterFileWritten(console);
+    printFeatureFilesWritten(console, options.gff3Path, options.proteinsPath);
     printClosing(console);
     return 0;
 }

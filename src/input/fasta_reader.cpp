@@ -51,6 +51,13 @@ StageResult readGenomeFasta(const std::string& path, std::string& coded, std::ve
         if (source.openProblem() == "does not exist") return fail("file " + path + " not found!");
         return genomeFailure(path, source.openProblem());
     }
+    return readGenomeFasta(source, path, coded, records);
+}
+
+StageResult readGenomeFasta(TextSource& source, const std::string& path, std::string& coded,
+                            std::vector<FastaRecord>& records) {
+    coded.clear();
+    records.clear();
 
     // The first line must be a header; a GFF3 file may carry the genome after
     // its "##FASTA" line, as some annotation pipelines write them.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "input/failure.h"
+#include "input/text_source.h"
 #include "velmora/genome.h"
 
 namespace velmora {
@@ -20,5 +21,9 @@ std::string headerId(std::string_view line);
 // the file cannot be read, does not begin with a header line, holds no
 // sequence, repeats a record id or is longer than a 32-bit length.
 StageResult readGenomeFasta(const std::string& path, std::string& coded, std::vector<FastaRecord>& records);
+
+// The same from an open source; name stands for the file in messages.
+StageResult readGenomeFasta(TextSource& source, const std::string& name, std::string& coded,
+                            std::vector<FastaRecord>& records);
 
 }  // namespace velmora

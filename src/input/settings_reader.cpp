@@ -59,25 +59,37 @@ StageResult readSettings(const std::string& path, std::ostream& console, RunSett
     return validateSettings(settings, path);
 }
 
-StageResult validateSettings(const RunSettings& settings, const std::string& path) {
-    const std::string where = "Settings file " + path + ": ";
+StageResult checkRunBounds(const RunSettings& settings) {
     if (settings.upstreamLength < 0)
-        return fail(where + "UPSTREAM must not be negative (" + std::to_string(settings.upstreamLength) + ")");
+        return fail("UPSTREAM must not be negative (" + std::to_string(settings.upstreamLength) + ")");
     if (settings.downstreamLength < 0)
-        return fail(where + "DOWNSTREAM must not be negative (" + std::to_string(settings.downstreamLength) + ")");
-    if (settings.maxOrder < 0)
-        return fail(where + "MAXORDER must not be negative (" + std::to_string(settings.maxOrder) + ")");
+        return fail("DOWNSTREAM must not be negative (" + std::to_string(settings.downstreamLength) + ")");
+    if (settings.maxOrder < 0) return fail("MAXORDER must not be negative (" + std::to_string(settings.maxOrder) + ")");
     // Three tables of 4^(k+1) rows by the window length, in doubles.
     const double bytes = 3.0 * std::pow(4.0, settings.maxOrder + 1.0) * static_cast<double>(windowLength(settings)) * 8.0;
     if (bytes > maxModelTableBytes)
-        return fail(where + "MAXORDER " + std::to_string(settings.maxOrder) + " with windows of " +
+        return fail("MAXORDER " + std::to_string(settings.maxOrder) + " with windows of " +
                     std::to_string(windowLength(settings)) + " bases needs model tables above the 2 GiB limit");
+    return std::nullopt;
+}
+
+StageResult checkCodonSets(const RunSettings& settings) {
+    if (settings.startCodons.empty()) return fail("no START codon is given");
+    if (settings.stopCodons.empty()) return fail("no STOP codon is given");
+    for (const std::set<std::int32_t>* codons : {&settings.startCodons, &settings.stopCodons})
+        for (std::int32_t code : *codons)
+            if (code < 0 || code > 63) return fail("codon code " + std::to_string(code) + " is not in 0..63");
+    return std::nullopt;
+}
+
+StageResult validateSettings(const RunSettings& settings, const std::string& path) {
+    const std::string where = "Settings file " + path + ": ";
+    if (StageResult failure = checkRunBounds(settings)) return fail(where + failure->message);
     if (settings.inputFormat.empty()) return fail(where + "no INPUT format is given");
     if (!isKnownInputFormat(settings.inputFormat))
         return fail(where + "INPUT format \"" + settings.inputFormat + "\" is not known; use one of " +
                     knownInputFormatList());
-    if (settings.startCodons.empty()) return fail(where + "no START codon is given");
-    if (settings.stopCodons.empty()) return fail(where + "no STOP codon is given");
+    if (StageResult failure = checkCodonSets(settings)) return fail(where + failure->message);
     return std::nullopt;
 }
 

@@ -25,4 +25,10 @@ StageResult readSettings(const std::string& path, std::ostream& console, RunSett
 // within maxModelTableBytes, at least one start and one stop codon.
 StageResult validateSettings(const RunSettings& settings, const std::string& path);
 
+// The parts of validateSettings that do not concern the file, with messages
+// naming none: windows, order and table size; then the codon sets (not
+// empty, every code in 0..63).
+StageResult checkRunBounds(const RunSettings& settings);
+StageResult checkCodonSets(const RunSettings& settings);
+
 }  // namespace velmora

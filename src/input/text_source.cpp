@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "input/gzip_bytes.h"
+
 namespace velmora {
 
 namespace {
@@ -40,16 +42,30 @@ bool TextSource::open(const std::string& path) {
     return true;
 }
 
+void TextSource::openBytes(std::string_view bytes) {
+    if (file_) gzclose(file_);
+    file_ = nullptr;
+    readFailed_ = false;
+    chunk_.clear();
+    problem_.clear();
+    if (startsAsGzip(bytes))
+        problem_ = inflateMembers(bytes, chunk_);
+    else
+        chunk_.assign(bytes.begin(), bytes.end());
+    chunkPos_ = 0;
+    chunkEnd_ = chunk_.size();
+    ended_ = true;
+}
+
 std::size_t TextSource::read(char* buffer, std::size_t size) {
-    if (!file_) return 0;
-    // Serve what readLine may have buffered before reading on.
+    // Serve what readLine may have buffered (or openBytes holds) before reading on.
     if (chunkPos_ < chunkEnd_) {
         std::size_t n = std::min(size, chunkEnd_ - chunkPos_);
         std::memcpy(buffer, chunk_.data() + chunkPos_, n);
         chunkPos_ += n;
         return n;
     }
-    if (ended_) return 0;
+    if (!file_ || ended_) return 0;
     const int n = gzread(file_, buffer, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
     if (n < 0) {
         readFailed_ = true;
@@ -98,7 +114,7 @@ bool TextSource::readLine(std::string& line) {
 }
 
 std::string TextSource::streamProblem() {
-    if (!file_) return problem_;
+    if (!file_) return chunkPos_ < chunkEnd_ ? std::string() : problem_;
     int code = Z_OK;
     const char* text = gzerror(file_, &code);
     if (code != Z_OK && code != Z_STREAM_END) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <zlib.h>
@@ -22,6 +23,11 @@ public:
     // ("does not exist", "is a directory", "cannot be read: Permission denied").
     bool open(const std::string& path);
     const std::string& openProblem() const { return problem_; }
+
+    // Serves bytes held in memory, plain or gzip like a file. gzip is inflated
+    // here, member after member; a fault in it shows in streamProblem() once
+    // the bytes before it are read.
+    void openBytes(std::string_view bytes);
 
     // Up to size bytes into buffer; 0 at the end of the data or on an error.
     std::size_t read(char* buffer, std::size_t size);

@@ -132,7 +132,8 @@ void classPosteriorsOfMany(const ScoringModels& models, std::string_view strand,
 std::vector<GeneRecord> scoreAllCandidates(const ScoringModels& models, const BaseComposition& composition,
                                            std::vector<GeneRecord> genes, const CodonTable& codons,
                                            std::int32_t maxOrder, const std::vector<std::int32_t>& givenFirstStarts,
-                                           const CandidateLists* givenCandidates) {
+                                           const CandidateLists* givenCandidates,
+                                           std::vector<ScoredGene>* scoredGenes) {
     const std::vector<std::int32_t> firstStarts =
         givenFirstStarts.empty() ? findFirstStarts(composition, genes, codons) : givenFirstStarts;
     const CandidateLists ownCandidates =
@@ -142,6 +143,7 @@ std::vector<GeneRecord> scoreAllCandidates(const ScoringModels& models, const Ba
     candidates.reserve(genes.size() * 8);
     std::vector<PosteriorTriple> triples;
     const SiteWindow& window = models.window;
+    if (scoredGenes) scoredGenes->assign(genes.size(), ScoredGene{});
     for (std::size_t g = 0; g < genes.size(); ++g) {
         GeneRecord& gene = genes[g];
         const std::string_view strand = recordStrand(composition, static_cast<std::size_t>(gene.record), gene.forward);
@@ -152,6 +154,7 @@ std::vector<GeneRecord> scoreAllCandidates(const ScoringModels& models, const Ba
             continue;
         const std::int32_t* starts = lists.positions.data() + lists.first[g];
         const std::size_t count = lists.count[g];
+        if (scoredGenes) (*scoredGenes)[g] = ScoredGene{true, candidates.size(), count};
         triples.resize(count);
         classPosteriorsOfMany(models, strand, starts, count, triples.data());
         for (std::size_t c = 0; c < count; ++c) {

@@ -71,9 +71,17 @@ void classPosteriorsOfMany(const ScoringModels& models, std::string_view strand,
 // firstStarts: each gene's first start codon (findFirstStarts); computed here
 // when empty. candidates: listCandidates for the models' order (see trainStage),
 // listed here when absent.
+// scoredGenes, when given, receives per gene where its candidates stand in
+// the returned list.
+struct ScoredGene {
+    bool scored = false;     // the gene passed the scoring gate
+    std::size_t first = 0;   // index of its first candidate
+    std::size_t count = 0;   // its candidates
+};
 std::vector<GeneRecord> scoreAllCandidates(const ScoringModels& models, const BaseComposition& composition,
                                            std::vector<GeneRecord> genes, const CodonTable& codons,
                                            std::int32_t maxOrder, const std::vector<std::int32_t>& firstStarts = {},
-                                           const CandidateLists* candidates = nullptr);
+                                           const CandidateLists* candidates = nullptr,
+                                           std::vector<ScoredGene>* scoredGenes = nullptr);
 
 }  // namespace velmora

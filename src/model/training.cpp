@@ -1,7 +1,6 @@
 #include "model/training.h"
 
 #include <algorithm>
-#include <iomanip>
 #include <limits>
 
 #include "model/reading_frames.h"
@@ -28,10 +27,11 @@ constexpr std::int32_t notCounted = std::numeric_limits<std::int32_t>::min();
 
 StageResult trainStage(ModelParameters& parameters, const BaseComposition& composition, std::vector<GeneRecord>& genes,
                        const CodonTable& codons, const SiteWindow& window, std::int32_t maxOrder,
-                       std::ostream& console, const std::vector<std::int32_t>& givenFirstStarts,
-                       ExtendedChoice* extended, const CandidateLists* givenCandidates) {
-    console << "    TRAIN PARAMTERS VIA ITERATION...\n"
-            << "    % TIS UNCHANGED:\n";
+                       StageTrace& trace, const ProgressSink& progress,
+                       const std::vector<std::int32_t>& givenFirstStarts, ExtendedChoice* extended,
+                       const CandidateLists* givenCandidates) {
+    trace.order = window.order;
+    trace.unchangedFractions.clear();
 
     const std::vector<std::int32_t> ownFirstStarts =
         givenFirstStarts.empty() ? findFirstStarts(composition, genes, codons) : std::vector<std::int32_t>{};
@@ -128,7 +128,15 @@ StageResult trainStage(ModelParameters& parameters, const BaseComposition& compo
             if (gene.left == gene.previousLeft && gene.right == gene.previousRight) ++unchanged;
         }
         const double fraction = static_cast<double>(unchanged) / static_cast<double>(genes.size());
-        console << "    " << std::setprecision(3) << std::setw(15) << 100 * fraction << '\n' << std::flush;
+        trace.unchangedFractions.push_back(fraction);
+        if (progress) {
+            ProgressEvent event;
+            event.kind = ProgressEvent::Kind::PassFinished;
+            event.order = window.order;
+            event.pass = pass;
+            event.unchangedFraction = fraction;
+            progress(event);
+        }
         if (hasConverged(fraction)) break;
         ++pass;
     }

@@ -3,7 +3,6 @@
 // every gene to its best candidate, repeat until the starts settle.
 
 #include <cstdint>
-#include <ostream>
 #include <vector>
 
 #include "annotation/gene_record.h"
@@ -13,14 +12,12 @@
 #include "model/extended_choice.h"
 #include "model/reading_frames.h"
 #include "model/site_model.h"
+#include "velmora/correction.h"
 
 namespace velmora {
 
 inline constexpr int maxIterations = 20;
 
-// Runs the passes of one stage at window.order on genes (strand frame, changed
-// in place), printing the stage's lines on console. parameters holds the
-// models of the last pass afterwards.
 // The extended start choice, kept for the whole run: its state learns from
 // the starts as they move, its terms are learned anew every pass.
 struct ExtendedChoice {
@@ -28,6 +25,10 @@ struct ExtendedChoice {
     ExtendedTerms terms;
 };
 
+// Runs the passes of one stage at window.order on genes (strand frame, changed
+// in place). parameters holds the models of the last pass afterwards; trace
+// receives the stage's order and each pass's unchanged fraction as the pass
+// ends, and progress hears of each pass then.
 // firstStarts: each gene's first start codon (findFirstStarts); computed here
 // when empty. extended: when given, each gene takes its start by the extended
 // choice instead of the highest true posterior. candidates: listCandidates for
@@ -35,7 +36,8 @@ struct ExtendedChoice {
 // symbols (the lists are then the same); listed here when absent.
 StageResult trainStage(ModelParameters& parameters, const BaseComposition& composition, std::vector<GeneRecord>& genes,
                        const CodonTable& codons, const SiteWindow& window, std::int32_t maxOrder,
-                       std::ostream& console, const std::vector<std::int32_t>& firstStarts = {},
+                       StageTrace& trace, const ProgressSink& progress = {},
+                       const std::vector<std::int32_t>& firstStarts = {},
                        ExtendedChoice* extended = nullptr, const CandidateLists* candidates = nullptr);
 
 // The stage ends when more than 999 in 1000 genes kept their start.

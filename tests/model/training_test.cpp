@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <sstream>
 
 #include "input/nucleotide_coding.h"
 #include "model/scoring.h"
@@ -48,7 +47,7 @@ SmallGenome ordinaryGenes(int count, unsigned seed) {
 
 struct StageRun {
     StageResult result;
-    std::string console;
+    StageTrace trace;
     ModelParameters parameters;
 };
 
@@ -58,9 +57,8 @@ StageRun runStage(const std::string& letters, std::vector<GeneRecord>& genes, co
     settings.startCodons = {14, 46, 62};
     settings.stopCodons = {48, 50, 56};
     StageRun run;
-    std::ostringstream console;
-    run.result = trainStage(run.parameters, composition, genes, buildCodonTable(settings), window, window.order, console);
-    run.console = console.str();
+    run.result =
+        trainStage(run.parameters, composition, genes, buildCodonTable(settings), window, window.order, run.trace);
     return run;
 }
 
@@ -71,12 +69,13 @@ TEST(Training, ConvergenceNeedsMoreThan999In1000) {
     EXPECT_FALSE(hasConverged(0.5));
 }
 
-TEST(Training, AStageWhereNoStartMovesPrintsOneLine) {
+TEST(Training, AStageWhereNoStartMovesEndsAfterOnePass) {
     SmallGenome genome = ordinaryGenes(40, 1);
     const std::vector<GeneRecord> before = genome.genes;
     const StageRun run = runStage(genome.letters, genome.genes, SiteWindow{20, 10, 0});
     ASSERT_FALSE(run.result) << run.result->message;
-    EXPECT_EQ(run.console, "    TRAIN PARAMTERS VIA ITERATION...\n    % TIS UNCHANGED:\n                100\n");
+    EXPECT_EQ(run.trace.order, 0);
+    EXPECT_EQ(run.trace.unchangedFractions, std::vector<double>{1.0});
     for (std::size_t i = 0; i < before.size(); ++i) {
         EXPECT_EQ(genome.genes[i].left, before[i].left);
         EXPECT_EQ(genome.genes[i].previousLeft, before[i].left);
@@ -124,8 +123,7 @@ TEST(Training, GenesTooCloseToTheEndAreNotScoredButMoveToTheirFirstStart) {
     EXPECT_EQ(genome.genes.back().left, late.left - 6);
     EXPECT_EQ(genome.genes.back().truePosterior, 0.0);
     // It moved once, in the first pass: 40 of 41 genes unchanged, then all.
-    EXPECT_EQ(run.console, "    TRAIN PARAMTERS VIA ITERATION...\n    % TIS UNCHANGED:\n"
-                           "               97.6\n                100\n");
+    EXPECT_EQ(run.trace.unchangedFractions, (std::vector<double>{40.0 / 41.0, 1.0}));
 }
 
 TEST(Training, FailsWithoutUpstreamFalseWindows) {

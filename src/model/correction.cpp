@@ -1,0 +1,178 @@
+#include "velmora/correction.h"
+
+#include <algorithm>
+#include <memory>
+#include <string_view>
+
+#include "annotation/gene_list_reader.h"
+#include "annotation/frames.h"
+#include "input/nucleotide_coding.h"
+#include "input/settings_reader.h"
+#include "model/extended_choice.h"
+#include "model/reading_frames.h"
+#include "model/resources.h"
+#include "model/scoring.h"
+#include "model/training.h"
+
+namespace velmora {
+
+namespace {
+
+std::int32_t codonCode(std::string_view letters) { return codonCodeOfCoded(encodeSequence(letters)); }
+
+// The records must cover the strands, which recordStrand reads without checking.
+StageResult checkGenome(const BaseComposition& genome) {
+    const std::size_t size = genome.forwardStrand.size();
+    if (genome.records.empty()) return fail("the genome has no sequence record");
+    if (genome.reverseStrand.size() != size || static_cast<std::size_t>(std::max(genome.length, 0)) != size)
+        return fail("the genome's two strands and its length disagree");
+    for (const FastaRecord& record : genome.records)
+        if (record.offset > size || record.length > size - record.offset)
+            return fail("genome record " + record.id + " reaches past the end of the sequence");
+    // The tables are indexed by base digit: any other symbol but the non-base one would read outside them.
+    std::size_t nonBase = 0;
+    for (const std::string* strand : {&genome.forwardStrand, &genome.reverseStrand}) {
+        // Byte counters over blocks of 255, which the compiler turns into vector code.
+        const unsigned char* symbols = reinterpret_cast<const unsigned char*>(strand->data());
+        std::size_t bases = 0;
+        std::size_t placeholders = 0;
+        for (std::size_t begin = 0; begin < strand->size(); begin += 255) {
+            const std::size_t end = std::min(strand->size(), begin + 255);
+            std::uint8_t blockBases = 0;
+            std::uint8_t blockPlaceholders = 0;
+            for (std::size_t i = begin; i < end; ++i) {
+                blockBases += static_cast<std::uint8_t>(static_cast<std::uint8_t>(symbols[i] - '0') < 4);
+                blockPlaceholders += static_cast<std::uint8_t>(symbols[i] == static_cast<unsigned char>(nonBaseSymbol));
+            }
+            bases += blockBases;
+            placeholders += blockPlaceholders;
+        }
+        if (bases + placeholders != strand->size())
+            return fail("the genome holds symbols that are not coded bases (readGenome codes them)");
+        nonBase += placeholders;
+    }
+    if (static_cast<std::int64_t>(nonBase) != 2 * genome.nonBaseSymbols)
+        return fail("the genome's count of symbols other than A, C, G, T does not match its sequence");
+    return std::nullopt;
+}
+
+// The genes a gene list may hold (keepGene), each on a record of the genome.
+StageResult checkGenes(const BaseComposition& genome, const std::vector<GeneRecord>& genes) {
+    if (genes.empty()) return fail("there is no gene to correct");
+    for (std::size_t i = 0; i < genes.size(); ++i) {
+        const GeneRecord& gene = genes[i];
+        if (gene.record < 0 || static_cast<std::size_t>(gene.record) >= genome.records.size())
+            return fail("gene " + std::to_string(i + 1) + " names record " + std::to_string(gene.record) +
+                        ", which the genome lacks");
+        const FastaRecord& record = genome.records[static_cast<std::size_t>(gene.record)];
+        if (gene.left >= gene.right || !keepGene(gene.left, gene.right, static_cast<std::int32_t>(record.length)))
+            return fail("gene " + std::to_string(i + 1) + " (" + std::to_string(gene.left) + ".." +
+                        std::to_string(gene.right) + " on record " + record.id +
+                        ") is not whole codons inside its record, shorter than half of it");
+    }
+    return std::nullopt;
+}
+
+std::vector<std::int32_t> recordLengthsOf(const BaseComposition& genome) {
+    std::vector<std::int32_t> lengths;
+    lengths.reserve(genome.records.size());
+    for (const FastaRecord& record : genome.records) lengths.push_back(static_cast<std::int32_t>(record.length));
+    return lengths;
+}
+
+void report(const ProgressSink& progress, ProgressEvent::Kind kind, std::int32_t order) {
+    if (!progress) return;
+    ProgressEvent event;
+    event.kind = kind;
+    event.order = order;
+    progress(event);
+}
+
+}  // namespace
+
+RunSettings recommendedSettings() {
+    RunSettings settings;
+    settings.startCodons = {codonCode("ATG"), codonCode("GTG"), codonCode("TTG")};
+    settings.stopCodons = {codonCode("TAA"), codonCode("TAG"), codonCode("TGA")};
+    settings.upstreamLength = 30;
+    settings.downstreamLength = 20;
+    settings.maxOrder = 2;
+    settings.extendedScoring = true;
+    return settings;
+}
+
+StageResult correctStarts(const BaseComposition& genome, const std::vector<GeneRecord>& genes,
+                          const RunSettings& settings, CorrectionResult& result, const ConversionTally& tally,
+                          const ProgressSink& progress) {
+    result = CorrectionResult{};
+    result.tally = tally;
+    if (StageResult failure = checkRunBounds(settings)) return failure;
+    if (StageResult failure = checkCodonSets(settings)) return failure;
+    if (StageResult failure = checkGenome(genome)) return failure;
+    if (StageResult failure = checkGenes(genome, genes)) return failure;
+
+    const std::vector<std::int32_t> recordLengths = recordLengthsOf(genome);
+    std::vector<GeneRecord> working = genes;
+    toStrandFrame(working, recordLengths);
+    const CodonTable codons = buildCodonTable(settings);
+    // Each gene's first start codon depends only on its stop codon: found once for the whole run.
+    const std::vector<std::int32_t> firstStarts = findFirstStarts(genome, working, codons);
+    CandidateLists candidateLists;
+    if (StageResult failure = checkRunBytes(genome, working, settings, codons, firstStarts, candidateLists))
+        return failure;
+
+    report(progress, ProgressEvent::Kind::CascadeStarted, 0);
+    ModelParameters parameters;
+    std::unique_ptr<ExtendedChoice> extended;
+    if (settings.extendedScoring)
+        extended = std::make_unique<ExtendedChoice>(ExtendedChoice{prepareExtendedChoice(genome, working), {}});
+    SiteWindow window{settings.upstreamLength, settings.downstreamLength, 0};
+    // Without non-base symbols every order's windows fit where the highest order's
+    // do, so one list of candidates serves every stage.
+    const CandidateLists* sharedCandidates = genome.nonBaseSymbols == 0 ? &candidateLists : nullptr;
+    result.stages.reserve(static_cast<std::size_t>(settings.maxOrder) + 1);
+    for (std::int32_t order = 0; order <= settings.maxOrder; ++order) {
+        report(progress, ProgressEvent::Kind::StageStarted, order);
+        window.order = order;
+        result.stages.emplace_back();
+        if (StageResult failure = trainStage(parameters, genome, working, codons, window, settings.maxOrder,
+                                             result.stages.back(), progress, firstStarts, extended.get(),
+                                             sharedCandidates))
+            return failure;
+    }
+    extended.reset();
+
+    const ScoringModels models = prepareScoring(parameters, window);
+    std::vector<ScoredGene> scoredGenes;
+    const std::vector<GeneRecord> sites = scoreAllCandidates(models, genome, working, codons, settings.maxOrder,
+                                                             firstStarts, &candidateLists, &scoredGenes);
+
+    result.genes.resize(genes.size());
+    result.candidates.reserve(sites.size());
+    for (std::size_t g = 0; g < genes.size(); ++g) {
+        GeneResult& gene = result.genes[g];
+        gene.initial = genes[g];
+        gene.corrected = working[g];
+        // A gene whose reading frame holds no start codon keeps its annotated
+        // ends rather than a coordinate outside the genome.
+        if (working[g].left < 0) {
+            gene.corrected.left = genes[g].left;
+            gene.corrected.right = genes[g].right;
+        } else {
+            geneToFileFrame(gene.corrected, recordLengths[static_cast<std::size_t>(gene.corrected.record)]);
+        }
+        const ScoredGene& scored = scoredGenes[g];
+        gene.scored = scored.scored;
+        gene.firstCandidate = result.candidates.size();
+        gene.candidateCount = scored.count;
+        for (std::size_t c = scored.first; c < scored.first + scored.count; ++c) {
+            const GeneRecord& site = sites[c];
+            const bool chosen = site.left == gene.corrected.left && site.right == gene.corrected.right;
+            result.candidates.push_back(CandidateResult{site, chosen});
+        }
+    }
+    result.parameters = std::move(parameters);
+    return std::nullopt;
+}
+
+}  // namespace velmora
