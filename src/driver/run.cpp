@@ -3,7 +3,6 @@
 #include "annotation/annotation_converter.h"
 #include "annotation/frames.h"
 #include "annotation/gene_list_reader.h"
-#include "driver/console.h"
 #include "driver/options.h"
 #include "driver/output_guard.h"
 #include "driver/output_prefix.h"
