@@ -9,6 +9,7 @@
 #include "annotation/gene_record.h"
 #include "input/failure.h"
 #include "input/fasta_reader.h"
+#include "velmora/gene_list_tally.h"
 
 namespace velmora {
 
@@ -24,7 +25,14 @@ StageResult readGeneList(const std::string& path, std::int32_t genomeSize, std::
 StageResult readGeneList(const std::string& path, const std::vector<FastaRecord>& records,
                          std::vector<GeneRecord>& genes);
 
-// The filter of readGeneList for one line, with the ends in either order.
+// The same, counting the left-out lines by the rule they break.
+StageResult readGeneList(const std::string& path, const std::vector<FastaRecord>& records,
+                         std::vector<GeneRecord>& genes, GeneListTally& tally);
+
+// The filter of readGeneList for one line, with the ends in either order: the
+// first rule it breaks, in the order of GeneListTally.
+enum class GeneRule { Kept, EndOfRecord, Length, WholeCodons };
+GeneRule checkGene(std::int32_t a, std::int32_t b, std::int32_t genomeSize);
 bool keepGene(std::int32_t a, std::int32_t b, std::int32_t genomeSize);
 
 }  // namespace velmora

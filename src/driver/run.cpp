@@ -5,6 +5,7 @@
 
 #include "annotation/annotation_converter.h"
 #include "annotation/gene_list_reader.h"
+#include "annotation/genome_match.h"
 #include "driver/console.h"
 #include "driver/frames.h"
 #include "driver/options.h"
@@ -17,6 +18,7 @@
 #include "model/scoring.h"
 #include "model/training.h"
 #include "report/gene_features.h"
+#include "report/output_set.h"
 #include "report/parameter_file.h"
 #include "report/tis_table.h"
 
@@ -67,19 +69,31 @@ void printConversionTally(std::ostream& console, const ConversionTally& tally) {
         console << "  ANNOTATED GENES ON RECORDS THE GENOME LACKS: " << tally.unknownRecord << std::endl;
 }
 
+// The gene list lines left out by the reader's rules, where there are any.
+void printGeneListTally(std::ostream& console, const GeneListTally& tally) {
+    if (tally.total() == 0) return;
+    console << "  GENES LEFT OUT OF THE GENE LIST: " << tally.endOfRecord << " end of record, " << tally.length
+            << " length, " << tally.wholeCodons << " not whole codons";
+    if (tally.unknownRecord > 0) console << ", " << tally.unknownRecord << " unknown record";
+    console << std::endl;
+}
+
 std::vector<std::int32_t> recordLengthsOf(const BaseComposition& composition) {
     std::vector<std::int32_t> lengths;
     for (const FastaRecord& record : composition.records) lengths.push_back(static_cast<std::int32_t>(record.length));
     return lengths;
 }
 
-// Every output path once, and none an input.
+// Every output path once, none an input, and each one writable, before any work.
 StageResult checkOutputs(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs) {
     for (std::size_t i = 0; i < outputs.size(); ++i)
         for (std::size_t j = i + 1; j < outputs.size(); ++j)
             if (outputs[i] == outputs[j] || isSameFile(outputs[i], outputs[j]))
                 return fail("Output file " + outputs[i] + " is named for two outputs; nothing was written");
-    return checkOutputsAreNotInputs(outputs, inputs);
+    if (StageResult failure = checkOutputsAreNotInputs(outputs, inputs)) return failure;
+    for (const std::string& output : outputs)
+        if (StageResult failure = checkOutputWritable(output)) return failure;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -121,6 +135,7 @@ int runVelmora(const std::vector<std::string>& arguments, std::ostream& console)
                                   "cannot annotate the " + std::to_string(records.size()) + " records of genome file " +
                                   genomePath + "; use INPUT=GFF3 (or GLIMMER3 with one >id line per record)"));
     BaseComposition composition = buildBaseComposition(buildEncodedGenome(std::move(coded)), std::move(records));
+    if (StageResult failure = refuseProteinGenome(composition, genomePath)) return stop(console, *failure);
     printGenomeSummary(console, genomePath, composition);
 
     std::vector<std::string> outputs{tablePath, candidatesPath, parameterPath};
@@ -129,20 +144,33 @@ int runVelmora(const std::vector<std::string>& arguments, std::ostream& console)
     if (StageResult failure = checkOutputs(outputs, {genomePath, annotationPath, settingsPath}))
         return stop(console, *failure);
     ConversionTally tally;
-    if (StageResult failure =
-            convertAnnotation(annotationPath, tablePath, settings.inputFormat, composition.records, tally))
-        return stop(console, *failure);
-    printConversionTally(console, tally);
+    GeneListTally listTally;
     std::vector<GeneRecord> genes;
-    if (StageResult failure = readGeneList(tablePath, composition.records, genes)) return stop(console, *failure);
+    {
+        // The gene list lives in a file of its own beside the table, never at an output's path.
+        ScratchFile geneList;
+        if (StageResult failure = createScratchBeside(tablePath, geneList)) return stop(console, *failure);
+        if (StageResult failure =
+                convertAnnotation(annotationPath, geneList.path, settings.inputFormat, composition.records, tally))
+            return stop(console, *failure);
+        printConversionTally(console, tally);
+        if (StageResult failure = readGeneList(geneList.path, composition.records, genes, listTally))
+            return stop(console, *failure);
+    }
+    printGeneListTally(console, listTally);
+    const CodonTable codons = buildCodonTable(settings);
+    const StopCodonCheck stopCheck = checkStopCodons(composition, genes, codons.isStop);
+    if (StageResult failure = refuseForeignAnnotation(stopCheck, annotationPath, genomePath, composition.records))
+        return stop(console, *failure);
     const std::vector<std::int32_t> recordLengths = recordLengthsOf(composition);
     // Kept in the file frame for genes whose reading frame loses every start codon.
     const std::vector<GeneRecord> initialGenes = genes;
     toStrandFrame(genes, recordLengths);
     console << "  NUMBER OF GENE: " << genes.size() << std::endl;
+    if (stopCheck.withoutStop > 0)
+        console << "  GENES WITHOUT A STOP CODON AT THEIR END: " << stopCheck.withoutStop << std::endl;
     if (genes.empty()) return stop(console, fail("Annotation file " + annotationPath + " holds no usable gene"));
 
-    const CodonTable codons = buildCodonTable(settings);
     // Each gene's first start codon depends only on its stop codon: found once for the whole run.
     const std::vector<std::int32_t> firstStarts = findFirstStarts(composition, genes, codons);
     CandidateLists candidateLists;
@@ -172,9 +200,10 @@ int runVelmora(const std::vector<std::string>& arguments, std::ostream& console)
     const ScoringModels models = prepareScoring(parameters, window);
     std::vector<GeneRecord> candidates =
         scoreAllCandidates(models, composition, genes, codons, settings.maxOrder, firstStarts, &candidateLists);
-    if (StageResult failure = writeTisTable(candidates, candidatesPath, composition.records))
+    // Every output is staged in full before any replaces an earlier one.
+    OutputSet outputSet;
+    if (StageResult failure = stageOutput(outputSet, candidatesPath, formatTisTable(candidates, composition.records)))
         return stop(console, *failure);
-    console << "  BAYESIAN SCORES FOR ALL CANDIDATES: all_candidates.txt\n";
     std::vector<std::size_t> startless;
     for (std::size_t i = 0; i < genes.size(); ++i)
         if (genes[i].left < 0) startless.push_back(i);
@@ -187,17 +216,22 @@ int runVelmora(const std::vector<std::string>& arguments, std::ostream& console)
     }
     // The feature files come first: the table writer reorders the genes.
     if (!options.gff3Path.empty()) {
-        if (StageResult failure = writeGff3(options.gff3Path, genes, initialGenes, composition))
+        if (StageResult failure =
+                stageOutput(outputSet, options.gff3Path, formatGff3(genes, initialGenes, composition)))
             return stop(console, *failure);
     }
     if (!options.proteinsPath.empty()) {
-        if (StageResult failure = writeProteins(options.proteinsPath, genes, composition))
+        if (StageResult failure = stageOutput(outputSet, options.proteinsPath, formatProteins(genes, composition)))
             return stop(console, *failure);
     }
-    if (StageResult failure = writeTisTable(genes, tablePath, composition.records)) return stop(console, *failure);
-    console << "  TIS PREDICTION FOR EACH GENE: tis_predictions.txt\n";
-    if (StageResult failure = writeParameterFile(parameters, settings.maxOrder, parameterPath))
+    if (StageResult failure = stageOutput(outputSet, tablePath, formatTisTable(genes, composition.records)))
         return stop(console, *failure);
+    if (StageResult failure =
+            stageOutput(outputSet, parameterPath, formatParameterFile(parameters, settings.maxOrder)))
+        return stop(console, *failure);
+    if (StageResult failure = commitOutputs(outputSet)) return stop(console, *failure);
+    console << "  BAYESIAN SCORES FOR ALL CANDIDATES: all_candidates.txt\n";
+    console << "  TIS PREDICTION FOR EACH GENE: tis_predictions.txt\n";
     console << "  PARAMTERS LERANED: paramters.txt\n";
     if (!options.gff3Path.empty()) console << "  CORRECTED GENES (GFF3): " << options.gff3Path << '\n';
     if (!options.proteinsPath.empty()) console << "  PROTEINS OF THE CORRECTED GENES: " << options.proteinsPath << '\n';

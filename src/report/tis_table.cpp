@@ -25,13 +25,16 @@ void appendTableLine(std::string& out, const GeneRecord& record) {
     out += '\n';
 }
 
-StageResult writeTisTable(std::vector<GeneRecord>& records, const std::string& path,
-                          const std::vector<FastaRecord>& genomeRecords) {
-    if (genomeRecords.size() <= 1) return writeTisTable(records, path);
+std::string formatTisTable(std::vector<GeneRecord>& records, const std::vector<FastaRecord>& genomeRecords) {
     sortForTable(records);
+    std::string text;
+    if (genomeRecords.size() <= 1) {
+        text.reserve(records.size() * 84);
+        for (const GeneRecord& record : records) appendTableLine(text, record);
+        return text;
+    }
     std::stable_sort(records.begin(), records.end(),
                      [](const GeneRecord& a, const GeneRecord& b) { return a.record < b.record; });
-    std::string text;
     text.reserve(records.size() * 84);
     std::size_t next = 0;
     for (std::size_t r = 0; r < genomeRecords.size(); ++r) {
@@ -39,15 +42,16 @@ StageResult writeTisTable(std::vector<GeneRecord>& records, const std::string& p
         for (; next < records.size() && records[next].record == static_cast<std::int32_t>(r); ++next)
             appendTableLine(text, records[next]);
     }
-    return writeTextFile(path, text);
+    return text;
+}
+
+StageResult writeTisTable(std::vector<GeneRecord>& records, const std::string& path,
+                          const std::vector<FastaRecord>& genomeRecords) {
+    return writeTextFile(path, formatTisTable(records, genomeRecords));
 }
 
 StageResult writeTisTable(std::vector<GeneRecord>& records, const std::string& path) {
-    sortForTable(records);
-    std::string text;
-    text.reserve(records.size() * 84);
-    for (const GeneRecord& record : records) appendTableLine(text, record);
-    return writeTextFile(path, text);
+    return writeTextFile(path, formatTisTable(records, {}));
 }
 
 }  // namespace velmora
