@@ -163,11 +163,9 @@ StageResult stageOutput(OutputSet& set, const std::string& path, const std::stri
 }
 
 StageResult commitOutputs(OutputSet& set) {
-    const sigset_t held = interruptionSignals();
-    sigset_t previous;
-    sigprocmask(SIG_BLOCK, &held, &previous);
     StageResult failure;
-    // Direct outputs first: one that fails then leaves every file unreplaced.
+    // Direct outputs first, still interruptible (a pipe may stall): one that
+    // fails then leaves every file unreplaced.
     for (const StagedOutput& output : set.staged) {
         if (!output.temp.empty()) continue;
         const int fd = open(output.target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
@@ -182,6 +180,9 @@ StageResult commitOutputs(OutputSet& set) {
             break;
         }
     }
+    const sigset_t held = interruptionSignals();
+    sigset_t previous;
+    sigprocmask(SIG_BLOCK, &held, &previous);
     std::set<std::string> folders;
     for (StagedOutput& output : set.staged) {
         if (failure || output.temp.empty()) continue;
@@ -193,9 +194,9 @@ StageResult commitOutputs(OutputSet& set) {
         output.temp.clear();
         folders.insert(folderOf(output.target));
     }
-    for (const std::string& folder : folders) syncFolder(folder);
     discardOutputs(set);
     sigprocmask(SIG_SETMASK, &previous, nullptr);
+    for (const std::string& folder : folders) syncFolder(folder);
     return failure;
 }
 
