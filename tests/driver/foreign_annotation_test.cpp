@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <sstream>
 
 #include "support/test_support.h"
 
@@ -67,6 +68,69 @@ TEST(ForeignAnnotation, AnotherGenomesAnnotationWithTheSameRecordNameIsRefused) 
         EXPECT_EQ(result.output.find("CASCADE"), std::string::npos);
         EXPECT_EQ(filesIn(dir), std::vector<std::string>{"settings"});
     }
+}
+
+// A gene list of another assembly of the same genome: past a 12-base insertion
+// every gene's coordinates are off by 12, so its stop codons are not where it says.
+TEST(ForeignAnnotation, AGeneListOfAnotherAssemblyIsRefused) {
+    const std::string data = testing::sharedDataDir();
+    if (data.empty()) {
+        if (std::getenv("CI")) FAIL() << "the shared E. coli data are missing";
+        GTEST_SKIP() << "no shared E. coli data";
+    }
+    ScratchDir dir;
+    const auto derived = runProgram("/bin/bash",
+                                    {testing::sourceDir() + "/scripts/derive-annotation-fixtures.sh",
+                                     data + "/ecoli_k12_mg1655.refseq.gff.gz", dir.path().string()},
+                                    "");
+    ASSERT_EQ(derived.status, 0) << derived.errorOutput;
+    std::istringstream genes(testing::readFile(dir.file("med.txt")));
+    std::string list = "GeneMark-style list of another assembly\n   Gene    Strand    LeftEnd    RightEnd\n    #\n";
+    std::int64_t left = 0, right = 0, n = 0;
+    std::string strand;
+    while (genes >> left >> right >> strand) {
+        const std::int64_t shift = left > 2'000'000 ? 12 : 0;
+        list += std::to_string(++n) + " " + strand + " " + std::to_string(left + shift) + " " +
+                std::to_string(right + shift) + " " + std::to_string(right - left + 1) + " 1\n";
+    }
+    writeFile(dir.file("other.lst"), list);
+    std::filesystem::create_symlink(data + "/ecoli_k12_mg1655.fna.gz", dir.file("ecoli.fna.gz"));
+    std::string settings = gff3Settings;
+    settings.replace(0, 10, "INPUT=GENEMARKS");
+    writeFile(dir.file("settings"), settings);
+    const auto result = runProgram(testing::velmoraExecutable(), {"ecoli.fna.gz", "other.lst"}, dir.path().string());
+    EXPECT_EQ(result.status, 1) << result.output;
+    EXPECT_EQ(lastLine(result.output).rfind("Annotation file other.lst does not fit genome file ecoli.fna.gz: ", 0), 0u)
+        << result.output;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("ecoli.fnatis_predictions.txt")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("paramters.txt")));
+}
+
+// A few genes without a stop codon are named by count; the run goes on.
+TEST(ForeignAnnotation, AFewGenesWithoutAStopCodonAreCounted) {
+    ScratchDir dir;
+    const std::string small = testing::sourceDir() + "/tests/data/small";
+    fs::copy_file(small + "/genome.fna", dir.file("small.fna"));
+    fs::copy_file(small + "/settings", dir.file("settings"));
+    std::istringstream fasta(testing::readFile(small + "/genome.fna"));
+    std::string line, bases;
+    while (std::getline(fasta, line))
+        if (!line.empty() && line[0] != '>') bases += line;
+    // Two forward genes of 300 bases whose last codon is no stop.
+    std::string extra;
+    int added = 0;
+    for (std::size_t p = 1000; p + 300 < bases.size() && added < 2; p += 999) {
+        const std::string last = bases.substr(p + 297, 3);
+        if (last == "TAA" || last == "TAG" || last == "TGA") continue;
+        ++added;
+        extra += "orf9" + std::to_string(p) + " " + std::to_string(p + 1) + " " + std::to_string(p + 300) + " +1 1.0\n";
+    }
+    writeFile(dir.file("genes.predict"), testing::readFile(small + "/glimmer3.predict") + extra);
+    const auto result = runProgram(testing::velmoraExecutable(), {"small.fna", "genes.predict"}, dir.path().string());
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(result.output.find("  NUMBER OF GENE: 119\n  GENES WITHOUT A STOP CODON AT THEIR END: 2\n"),
+              std::string::npos)
+        << result.output;
 }
 
 TEST(ForeignAnnotation, AProteinFastaAsTheGenomeIsRefusedAsSuch) {
