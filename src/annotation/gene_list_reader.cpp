@@ -8,24 +8,45 @@
 
 namespace velmora {
 
-bool keepGene(std::int32_t a, std::int32_t b, std::int32_t genomeSize) {
+GeneRule checkGene(std::int32_t a, std::int32_t b, std::int32_t genomeSize) {
     const std::int64_t low = std::min(a, b);
     const std::int64_t high = std::max(a, b);
     const std::int64_t span = high - low;
-    return low >= 1 && high < genomeSize && static_cast<double>(span) < 0.5 * genomeSize && span % 3 == 2;
+    if (low < 1 || high >= genomeSize) return GeneRule::EndOfRecord;
+    if (static_cast<double>(span) >= 0.5 * genomeSize) return GeneRule::Length;
+    if (span % 3 != 2) return GeneRule::WholeCodons;
+    return GeneRule::Kept;
+}
+
+bool keepGene(std::int32_t a, std::int32_t b, std::int32_t genomeSize) {
+    return checkGene(a, b, genomeSize) == GeneRule::Kept;
 }
 
 StageResult readGeneList(const std::string& path, const std::vector<FastaRecord>& records,
                          std::vector<GeneRecord>& genes) {
+    GeneListTally tally;
+    return readGeneList(path, records, genes, tally);
+}
+
+StageResult readGeneList(const std::string& path, const std::vector<FastaRecord>& records,
+                         std::vector<GeneRecord>& genes, GeneListTally& tally) {
     genes.clear();
+    tally = GeneListTally{};
     TextSource source;
     if (!source.open(path)) return fail("Open " + path + " errors");
-    return readGeneList(source, path, records, genes);
+    return readGeneList(source, path, records, genes, tally);
 }
 
 StageResult readGeneList(TextSource& source, const std::string& path, const std::vector<FastaRecord>& records,
                          std::vector<GeneRecord>& genes) {
+    GeneListTally tally;
+    return readGeneList(source, path, records, genes, tally);
+}
+
+StageResult readGeneList(TextSource& source, const std::string& path, const std::vector<FastaRecord>& records,
+                         std::vector<GeneRecord>& genes, GeneListTally& tally) {
     genes.clear();
+    tally = GeneListTally{};
     const bool named = records.size() > 1;
     std::unordered_map<std::string, std::int32_t> indexOf;
     if (named)
@@ -53,13 +74,21 @@ StageResult readGeneList(TextSource& source, const std::string& path, const std:
             }
             const auto found = indexOf.find(recordId);
             cursor.skipRestOfLine();
-            if (found == indexOf.end()) continue;
+            if (found == indexOf.end()) {
+                ++tally.unknownRecord;
+                continue;
+            }
             record = found->second;
         } else {
             cursor.skipRestOfLine();
         }
         const std::int32_t length = static_cast<std::int32_t>(records[static_cast<std::size_t>(record)].length);
-        if (!keepGene(a, b, length)) continue;
+        switch (checkGene(a, b, length)) {
+            case GeneRule::Kept: break;
+            case GeneRule::EndOfRecord: ++tally.endOfRecord; continue;
+            case GeneRule::Length: ++tally.length; continue;
+            case GeneRule::WholeCodons: ++tally.wholeCodons; continue;
+        }
         GeneRecord gene;
         gene.left = std::min(a, b);
         gene.right = std::max(a, b);

@@ -10,6 +10,7 @@
 #include "input/failure.h"
 #include "input/fasta_reader.h"
 #include "input/text_source.h"
+#include "velmora/gene_list_tally.h"
 
 namespace velmora {
 
@@ -28,8 +29,17 @@ StageResult readGeneList(const std::string& path, const std::vector<FastaRecord>
 // The same from an open source; name stands for the file in messages.
 StageResult readGeneList(TextSource& source, const std::string& name, const std::vector<FastaRecord>& records,
                          std::vector<GeneRecord>& genes);
+StageResult readGeneList(TextSource& source, const std::string& name, const std::vector<FastaRecord>& records,
+                         std::vector<GeneRecord>& genes, GeneListTally& tally);
 
-// The filter of readGeneList for one line, with the ends in either order.
+// The same, counting the left-out lines by the rule they break.
+StageResult readGeneList(const std::string& path, const std::vector<FastaRecord>& records,
+                         std::vector<GeneRecord>& genes, GeneListTally& tally);
+
+// The filter of readGeneList for one line, with the ends in either order: the
+// first rule it breaks, in the order of GeneListTally.
+enum class GeneRule { Kept, EndOfRecord, Length, WholeCodons };
+GeneRule checkGene(std::int32_t a, std::int32_t b, std::int32_t genomeSize);
 bool keepGene(std::int32_t a, std::int32_t b, std::int32_t genomeSize);
 
 }  // namespace velmora

@@ -1,6 +1,8 @@
 // velmora-compare REFERENCE PREDICTION: how many predicted starts agree with
 // a reference annotation of the same genome.
 #include <iostream>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -107,8 +109,17 @@ int runCompare(const std::vector<std::string>& arguments, std::ostream& console)
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
-    const int status = runCompare(arguments, std::cout);
+    int status = 0;
+    try {
+        const std::vector<std::string> arguments(argv + 1, argv + argc);
+        status = runCompare(arguments, std::cout);
+    } catch (const std::bad_alloc&) {
+        std::cout << "velmora-compare ran out of memory (an allocation failed)" << std::endl;
+        return 1;
+    } catch (const std::length_error&) {
+        std::cout << "velmora-compare ran out of memory (a size beyond what one allocation takes)" << std::endl;
+        return 1;
+    }
     std::cout.flush();
     if (!std::cout) {
         std::cerr << "velmora-compare: standard output could not be written\n";

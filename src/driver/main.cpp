@@ -1,14 +1,31 @@
 // velmora [options] GENOME ANNOTATION: corrects the translation start of every gene.
 #include <iostream>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "driver/run.h"
+#include "driver/signals.h"
+#include "report/temp_files.h"
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
-    const int status = velmora::runVelmora(arguments, std::cout);
+    velmora::installInterruptionCleanup();
+    int status = 0;
+    try {
+        const std::vector<std::string> arguments(argv + 1, argv + argc);
+        status = velmora::runVelmora(arguments, std::cout);
+    } catch (const std::bad_alloc&) {
+        velmora::removeNotedTempFiles();
+        std::cout << "Velmora ran out of memory (an allocation failed); no output was replaced" << std::endl;
+        return 1;
+    } catch (const std::length_error&) {
+        velmora::removeNotedTempFiles();
+        std::cout << "Velmora ran out of memory (a size beyond what one allocation takes); no output was replaced"
+                  << std::endl;
+        return 1;
+    }
     std::cout.flush();
     // A report that could not be written is no success.
     if (!std::cout) {

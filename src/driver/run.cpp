@@ -3,14 +3,17 @@
 #include "annotation/annotation_converter.h"
 #include "annotation/frames.h"
 #include "annotation/gene_list_reader.h"
+#include "annotation/genome_match.h"
 #include "driver/options.h"
 #include "driver/output_guard.h"
 #include "driver/output_prefix.h"
 #include "input/base_composition.h"
 #include "input/fasta_reader.h"
 #include "input/settings_reader.h"
+#include "model/candidates.h"
 #include "report/console_report.h"
 #include "report/gene_features.h"
+#include "report/output_set.h"
 #include "report/parameter_file.h"
 #include "report/tis_table.h"
 #include "velmora/correction.h"
@@ -49,13 +52,16 @@ std::vector<const GeneRecord*> candidateSitesOf(const CorrectionResult& result) 
     return sites;
 }
 
-// Every output path once, and none an input.
+// Every output path once, none an input, and each one writable, before any work.
 StageResult checkOutputs(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs) {
     for (std::size_t i = 0; i < outputs.size(); ++i)
         for (std::size_t j = i + 1; j < outputs.size(); ++j)
             if (outputs[i] == outputs[j] || isSameFile(outputs[i], outputs[j]))
                 return fail("Output file " + outputs[i] + " is named for two outputs; nothing was written");
-    return checkOutputsAreNotInputs(outputs, inputs);
+    if (StageResult failure = checkOutputsAreNotInputs(outputs, inputs)) return failure;
+    for (const std::string& output : outputs)
+        if (StageResult failure = checkOutputWritable(output)) return failure;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -97,6 +103,7 @@ int runVelmora(const std::vector<std::string>& arguments, std::ostream& console)
                                   "cannot annotate the " + std::to_string(records.size()) + " records of genome file " +
                                   genomePath + "; use INPUT=GFF3 (or GLIMMER3 with one >id line per record)"));
     BaseComposition composition = buildBaseComposition(buildEncodedGenome(std::move(coded)), std::move(records));
+    if (StageResult failure = refuseProteinGenome(composition, genomePath)) return stop(console, *failure);
     printGenomeSummary(console, genomePath, composition);
 
     std::vector<std::string> outputs{tablePath, candidatesPath, parameterPath};
@@ -105,13 +112,25 @@ int runVelmora(const std::vector<std::string>& arguments, std::ostream& console)
     if (StageResult failure = checkOutputs(outputs, {genomePath, annotationPath, settingsPath}))
         return stop(console, *failure);
     ConversionTally tally;
-    if (StageResult failure =
-            convertAnnotation(annotationPath, tablePath, settings.inputFormat, composition.records, tally))
-        return stop(console, *failure);
-    printConversionTally(console, tally);
+    GeneListTally listTally;
     std::vector<GeneRecord> genes;
-    if (StageResult failure = readGeneList(tablePath, composition.records, genes)) return stop(console, *failure);
+    {
+        // The gene list lives in a file of its own beside the table, never at an output's path.
+        ScratchFile geneList;
+        if (StageResult failure = createScratchBeside(tablePath, geneList)) return stop(console, *failure);
+        if (StageResult failure =
+                convertAnnotation(annotationPath, geneList.path, settings.inputFormat, composition.records, tally))
+            return stop(console, *failure);
+        printConversionTally(console, tally);
+        if (StageResult failure = readGeneList(geneList.path, composition.records, genes, listTally))
+            return stop(console, *failure);
+    }
+    printGeneListTally(console, listTally);
+    const StopCodonCheck stopCheck = checkStopCodons(composition, genes, buildCodonTable(settings).isStop);
+    if (StageResult failure = refuseForeignAnnotation(stopCheck, annotationPath, genomePath, composition.records))
+        return stop(console, *failure);
     printGeneCount(console, genes.size());
+    printGenesWithoutStop(console, stopCheck.withoutStop);
     if (genes.empty()) return stop(console, fail("Annotation file " + annotationPath + " holds no usable gene"));
 
     CorrectionResult result;
@@ -121,23 +140,30 @@ int runVelmora(const std::vector<std::string>& arguments, std::ostream& console)
                                   failure->message));
 
     printOutputsSection(console);
-    if (StageResult failure = writeTisTable(candidateSitesOf(result), candidatesPath, composition.records))
+    // Every output is staged in full before any replaces an earlier one.
+    OutputSet outputSet;
+    if (StageResult failure =
+            stageOutput(outputSet, candidatesPath, formatTisTable(candidateSitesOf(result), composition.records)))
         return stop(console, *failure);
-    printCandidateTableWritten(console);
     std::vector<GeneRecord> corrected = correctedGenesOf(result);
-    // The feature files come first: the table writer reorders the genes.
+    // The feature files come first: the table formatter reorders the genes.
     if (!options.gff3Path.empty()) {
-        if (StageResult failure = writeGff3(options.gff3Path, corrected, initialGenesOf(result), composition))
+        if (StageResult failure = stageOutput(outputSet, options.gff3Path,
+                                              formatGff3(corrected, initialGenesOf(result), composition)))
             return stop(console, *failure);
     }
     if (!options.proteinsPath.empty()) {
-        if (StageResult failure = writeProteins(options.proteinsPath, corrected, composition))
+        if (StageResult failure = stageOutput(outputSet, options.proteinsPath, formatProteins(corrected, composition)))
             return stop(console, *failure);
     }
-    if (StageResult failure = writeTisTable(corrected, tablePath, composition.records)) return stop(console, *failure);
-    printPredictionTableWritten(console);
-    if (StageResult failure = writeParameterFile(result.parameters, settings.maxOrder, parameterPath))
+    if (StageResult failure = stageOutput(outputSet, tablePath, formatTisTable(corrected, composition.records)))
         return stop(console, *failure);
+    if (StageResult failure =
+            stageOutput(outputSet, parameterPath, formatParameterFile(result.parameters, settings.maxOrder)))
+        return stop(console, *failure);
+    if (StageResult failure = commitOutputs(outputSet)) return stop(console, *failure);
+    printCandidateTableWritten(console);
+    printPredictionTableWritten(console);
     printParameterFileWritten(console);
     printFeatureFilesWritten(console, options.gff3Path, options.proteinsPath);
     printClosing(console);

@@ -42,6 +42,18 @@ void printConversionTally(std::ostream& console, const ConversionTally& tally) {
         console << "  ANNOTATED GENES ON RECORDS THE GENOME LACKS: " << tally.unknownRecord << std::endl;
 }
 
+void printGeneListTally(std::ostream& console, const GeneListTally& tally) {
+    if (tally.total() == 0) return;
+    console << "  GENES LEFT OUT OF THE GENE LIST: " << tally.endOfRecord << " end of record, " << tally.length
+            << " length, " << tally.wholeCodons << " not whole codons";
+    if (tally.unknownRecord > 0) console << ", " << tally.unknownRecord << " unknown record";
+    console << std::endl;
+}
+
+void printGenesWithoutStop(std::ostream& console, std::int64_t genes) {
+    if (genes > 0) console << "  GENES WITHOUT A STOP CODON AT THEIR END: " << genes << std::endl;
+}
+
 void printGeneCount(std::ostream& console, std::size_t genes) {
     console << "  NUMBER OF GENE: " << genes << std::endl;
 }

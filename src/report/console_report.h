@@ -11,6 +11,7 @@
 
 #include "velmora/annotation_tally.h"
 #include "velmora/correction.h"
+#include "velmora/gene_list_tally.h"
 #include "velmora/genome.h"
 
 namespace velmora {
@@ -27,7 +28,11 @@ void printClosing(std::ostream& console);
 void printGenomeSummary(std::ostream& console, const std::string& genomePath, const BaseComposition& genome);
 // What the annotation reading left out, where there is anything to say.
 void printConversionTally(std::ostream& console, const ConversionTally& tally);
+// The gene list lines left out by the reader's rules, where there are any.
+void printGeneListTally(std::ostream& console, const GeneListTally& tally);
 void printGeneCount(std::ostream& console, std::size_t genes);
+// Genes whose last codon is no stop codon of the genome, where there are any.
+void printGenesWithoutStop(std::ostream& console, std::int64_t genes);
 
 // One event of correctStarts: the cascade's section, a stage's lines, a
 // pass's unchanged percentage (flushed, so a long run shows it at once).

@@ -25,32 +25,14 @@ void appendTableLine(std::string& out, const GeneRecord& record) {
     out += '\n';
 }
 
-StageResult writeTisTable(std::vector<GeneRecord>& records, const std::string& path,
-                          const std::vector<FastaRecord>& genomeRecords) {
-    if (genomeRecords.size() <= 1) return writeTisTable(records, path);
-    sortForTable(records);
-    std::stable_sort(records.begin(), records.end(),
-                     [](const GeneRecord& a, const GeneRecord& b) { return a.record < b.record; });
-    std::string text;
-    text.reserve(records.size() * 84);
-    std::size_t next = 0;
-    for (std::size_t r = 0; r < genomeRecords.size(); ++r) {
-        text += '>' + genomeRecords[r].id + '\n';
-        for (; next < records.size() && records[next].record == static_cast<std::int32_t>(r); ++next)
-            appendTableLine(text, records[next]);
-    }
-    return writeTextFile(path, text);
-}
-
-StageResult writeTisTable(std::vector<const GeneRecord*> records, const std::string& path,
-                          const std::vector<FastaRecord>& genomeRecords) {
+std::string formatTisTable(std::vector<const GeneRecord*> records, const std::vector<FastaRecord>& genomeRecords) {
     std::stable_sort(records.begin(), records.end(),
                      [](const GeneRecord* a, const GeneRecord* b) { return precedesInTable(*a, *b); });
     std::string text;
     text.reserve(records.size() * 84);
     if (genomeRecords.size() <= 1) {
         for (const GeneRecord* record : records) appendTableLine(text, *record);
-        return writeTextFile(path, text);
+        return text;
     }
     std::stable_sort(records.begin(), records.end(),
                      [](const GeneRecord* a, const GeneRecord* b) { return a->record < b->record; });
@@ -60,15 +42,29 @@ StageResult writeTisTable(std::vector<const GeneRecord*> records, const std::str
         for (; next < records.size() && records[next]->record == static_cast<std::int32_t>(r); ++next)
             appendTableLine(text, *records[next]);
     }
-    return writeTextFile(path, text);
+    return text;
+}
+
+std::string formatTisTable(std::vector<GeneRecord>& records, const std::vector<FastaRecord>& genomeRecords) {
+    sortForTable(records);
+    std::vector<const GeneRecord*> sorted;
+    sorted.reserve(records.size());
+    for (const GeneRecord& record : records) sorted.push_back(&record);
+    return formatTisTable(std::move(sorted), genomeRecords);
+}
+
+StageResult writeTisTable(std::vector<GeneRecord>& records, const std::string& path,
+                          const std::vector<FastaRecord>& genomeRecords) {
+    return writeTextFile(path, formatTisTable(records, genomeRecords));
+}
+
+StageResult writeTisTable(std::vector<const GeneRecord*> records, const std::string& path,
+                          const std::vector<FastaRecord>& genomeRecords) {
+    return writeTextFile(path, formatTisTable(std::move(records), genomeRecords));
 }
 
 StageResult writeTisTable(std::vector<GeneRecord>& records, const std::string& path) {
-    sortForTable(records);
-    std::string text;
-    text.reserve(records.size() * 84);
-    for (const GeneRecord& record : records) appendTableLine(text, record);
-    return writeTextFile(path, text);
+    return writeTextFile(path, formatTisTable(records, {}));
 }
 
 }  // namespace velmora

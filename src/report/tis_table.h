@@ -21,6 +21,14 @@ void sortForTable(std::vector<GeneRecord>& records);
 // One table line of a record in the file frame, line feed included.
 void appendTableLine(std::string& out, const GeneRecord& record);
 
+// The whole table as text: the records sorted as above, and for a genome of
+// several records grouped by record in FASTA order, each group under ">id"
+// (empty genomeRecords: one record).
+std::string formatTisTable(std::vector<GeneRecord>& records, const std::vector<FastaRecord>& genomeRecords);
+// The same of records held elsewhere (a correction result's), sorting the
+// pointers instead of the records.
+std::string formatTisTable(std::vector<const GeneRecord*> records, const std::vector<FastaRecord>& genomeRecords);
+
 // Sorts records and writes them to path; fails when the file cannot be written.
 StageResult writeTisTable(std::vector<GeneRecord>& records, const std::string& path);
 

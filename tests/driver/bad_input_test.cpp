@@ -414,7 +414,7 @@ std::vector<Row> rows() {
                       .completes("    SYMBOLS OTHER THAN A, C, G, T: 15")
                       .checks(printsLine("    GENOME SIZE (BP): 119947")));
 
-    // Genes whose coordinates leave the genome: dropped without a word, the
+    // Genes whose coordinates leave the genome: dropped and counted, the
     // rest of the file still read. Each span is a whole number of codons, so
     // only the coordinate rule can drop it; 2^32 + 1528 would wrap onto a real gene.
     const std::vector<std::pair<std::string, std::string>> badGenes{
@@ -428,7 +428,9 @@ std::vector<Row> rows() {
     for (const auto& [name, gene] : badGenes) {
         out.push_back(Row("GeneCoordinate" + name)
                           .given(writes({{annotationName, withRows(fixtureGlimmer3(), 5, {gene})}}))
-                          .completes(allGenes, Same::TablesAndConsole));
+                          .completes(allGenes, Same::Tables)
+                          .checks(printsLine("  GENES LEFT OUT OF THE GENE LIST: 1 end of record, 0 length, 0 not "
+                                             "whole codons")));
         onlyBadGenes.push_back(gene);
     }
     out.push_back(Row("NoUsableGeneLeft")
@@ -437,21 +439,32 @@ std::vector<Row> rows() {
                       .checks(printsLine("  NUMBER OF GENE: 0")));
 
     // Gene list lines that fail the gene filter are skipped; the next are kept.
+    // Each gene left out is counted by its rule; a line that is no gene is not.
     struct SkippedLine {
-        std::string name, line, fault;
+        std::string name, line, tally, fault;
     };
     const SkippedLine skippedLines[] = {
-        {"NotWholeCodons", "1528 2663 +", ""},
-        {"HalfTheGenome", "2 60004 +", ""},
-        {"EndsAtTheLastBase", "119648 119947 +", ""},
-        {"TextLine", "this line is no gene", ""},
+        {"NotWholeCodons", "1528 2663 +", "0 end of record, 0 length, 1 not whole codons", ""},
+        {"HalfTheGenome", "2 60004 +", "0 end of record, 1 length, 0 not whole codons", ""},
+        {"EndsAtTheLastBase", "119648 119947 +", "1 end of record, 0 length, 0 not whole codons", ""},
+        {"TextLine", "this line is no gene", "", ""},
     };
-    for (const SkippedLine& c : skippedLines)
+    for (const SkippedLine& c : skippedLines) {
+        const std::string tallyLine = "  GENES LEFT OUT OF THE GENE LIST: " + c.tally;
         out.push_back(Row("GeneListSkips" + c.name)
                           .given(writes({{"genes.med", withRows(fixtureMed(), 3, {c.line})}, {"settings", settingsFor("MED")}}))
                           .runs({genomeName, "genes.med"})
                           .completes(allGenes, Same::Tables)
+                          .checks([c, tallyLine](const ScratchDir&, const CommandResult& result,
+                                                 std::vector<std::string>& problems) {
+                              const bool printed = result.output.find(tallyLine + "\n") != std::string::npos;
+                              const bool anyTally = result.output.find("  GENES LEFT OUT") != std::string::npos;
+                              if (c.tally.empty() ? anyTally : !printed)
+                                  problems.push_back(c.tally.empty() ? "a tally line was printed"
+                                                                     : "the console lacks \"" + tallyLine + "\"");
+                          })
                           .knownFault(c.fault));
+    }
 
     const StartlessGenes startless = startlessGenes();
     out.push_back(Row("GeneWithoutStartCodon")
@@ -534,8 +547,7 @@ std::vector<Row> rows() {
                              "nothing was written"));
     out.push_back(Row("OutputFolderMissing")
                       .runs({"--prefix", "no/such/dir/", genomeName, annotationName})
-                      .fails("Prediction table no/such/dir/tis_predictions.txt (which first holds the gene list) "
-                             "cannot be written: No such file or directory")
+                      .fails("Output file no/such/dir/tis_predictions.txt cannot be written: No such file or directory")
                       .checks([](const ScratchDir& dir, const CommandResult&, std::vector<std::string>& problems) {
                           if (fs::exists(dir.file("no"))) problems.push_back("the run made the folder no/");
                       }));
@@ -543,10 +555,7 @@ std::vector<Row> rows() {
                       .given(makesFolder("locked"))
                       .runs({"--prefix", "locked/", genomeName, annotationName})
                       .locked("locked", fs::perms::owner_read | fs::perms::owner_exec)
-                      .fails("Prediction table locked/tis_predictions.txt (which first holds the gene list) cannot be "
-                             "written: Permission denied"));
-
-    out.push_back(Row("NoUpstreamFalseWindow")
+                      .fails("Output file locked/tis_predictions.txt cannot be written: Permission denied")
                       .given([](const ScratchDir& dir) {
                           writeShortGeneGenome(dir);
                           writeFile(dir.file("settings"), settingsFor("MED"));

@@ -203,8 +203,8 @@ TEST(EndToEnd, EmptyGeneListStopsAfterTheCount) {
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.output.find("  NUMBER OF GENE: 0\nAnnotation file genes.txt holds no usable gene\n"),
               std::string::npos);
-    // The gene list stays where the run stopped.
-    EXPECT_EQ(readFile(dir.file("g.fatis_predictions.txt")), "5000 6000 +\n");
+    // The gene list never lives at an output's path, and its own file is gone.
+    EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"g.fa", "genes.txt", "settings"}));
 }
 
 TEST(EndToEnd, UnwritableOutputIsAnErrorNotAReport) {
@@ -215,11 +215,13 @@ TEST(EndToEnd, UnwritableOutputIsAnErrorNotAReport) {
     std::filesystem::create_symlink("/dev/full", dir.file("paramters.txt"));
     const auto result = runProgram(testing::velmoraExecutable(), {"small.fna", "glimmer3.predict"}, dir.path());
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.output.find("PARAMTERS LERANED"), std::string::npos);
-    EXPECT_NE(result.output.find("TIS PREDICTION FOR EACH GENE"), std::string::npos);
+    // The device is written before any file is replaced, so the set stays whole: nothing of it was written.
+    EXPECT_EQ(result.output.find("TIS PREDICTION FOR EACH GENE"), std::string::npos);
     EXPECT_NE(result.output.find("Output file paramters.txt could not be written: No space left on device"),
               std::string::npos)
         << result.output;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("small.fnatis_predictions.txt")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("small.fnaall_candidates.txt")));
 }
 
 TEST(EndToEnd, ARunBeyondTheMemoryBoundStopsBeforeTraining) {

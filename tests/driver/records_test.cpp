@@ -214,7 +214,9 @@ TEST(Records, Glimmer3FilesWithOneHeaderPerRecordGiveTheSameGenes) {
 
 TEST(Records, BadRecordsAndFeaturesAreCountedOrRefused) {
     ScratchDir dir;
-    const std::string a = testing::randomBases(5000, 1), b = testing::randomBases(3000, 2);
+    std::string a = testing::randomBases(5000, 1);
+    const std::string b = testing::randomBases(3000, 2);
+    a.replace(397, 3, "TAA");  // the kept gene ends on a stop codon
     writeFile(dir.file("settings"), gff3Settings);
     writeFile(dir.file("g.fna"), fastaOf({{"a", a}, {"b", b}}));
     writeFile(dir.file("dup.fna"), fastaOf({{"a", a}, {"a", b}}));
@@ -285,8 +287,7 @@ TEST(Options, OutputPathsFromOptionsAreCheckedLikeTheOthers) {
         {{"--settings", "my.settings", "--gff3", "x", "--proteins", "x", "small.fna", "genes.predict"},
          "Output file x is named for two outputs; nothing was written"},
         {{"--settings", "my.settings", "--prefix", "no/such/", "small.fna", "genes.predict"},
-         "Prediction table no/such/tis_predictions.txt (which first holds the gene list) cannot be written: No such "
-         "file or directory"},
+         "Output file no/such/tis_predictions.txt cannot be written: No such file or directory"},
         {{"--settings", "none", "small.fna", "genes.predict"}, "Settings file none is missing in this folder."},
     };
     for (const auto& c : cases) {

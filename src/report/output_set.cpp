@@ -1,0 +1,219 @@
+#include "report/output_set.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "report/temp_files.h"
+
+namespace velmora {
+
+namespace {
+
+Failure cannotWrite(const std::string& shown, int error) {
+    return fail("Output file " + shown + " cannot be written: " + std::strerror(error));
+}
+
+Failure couldNotWrite(const std::string& shown, int error) {
+    return fail("Output file " + shown + " could not be written: " + std::strerror(error));
+}
+
+// A link is followed, as opening the path for writing would; a dangling one is replaced.
+std::string resolveTarget(const std::string& path) {
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (!resolved) return path;
+    std::string target(resolved);
+    std::free(resolved);
+    return target;
+}
+
+std::string folderOf(const std::string& path) {
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    return folder.empty() ? std::string(".") : folder;
+}
+
+// A name no other run picks: the process id, a counter and the clock. The
+// name starts with '.' and ends with ".velmora-tmp" so a stale one (after
+// kill -9) is easy to recognise.
+std::string tempName(const std::string& target) {
+    static unsigned counter = 0;
+    const std::string base = std::filesystem::path(target).filename().string().substr(0, 128);
+    const auto clock = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    return folderOf(target) + "/." + base + "." + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" +
+           std::to_string(clock % 1000000007ULL) + ".velmora-tmp";
+}
+
+// Creates a new temporary file beside target; on failure returns -1 with errno set.
+int createTemp(const std::string& target, std::string& path) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path = tempName(target);
+        if (!noteTempFile(path)) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) return fd;
+        const int error = errno;
+        forgetTempFile(path);
+        errno = error;
+        if (error != EEXIST) return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+void removeTemp(const std::string& path) {
+    if (path.empty()) return;
+    unlink(path.c_str());
+    forgetTempFile(path);
+}
+
+bool writeAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// A file system that cannot sync (some special ones) is no failure of the output.
+bool syncFile(int fd) { return fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP; }
+
+void syncFolder(const std::string& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    // The renames are done and cannot be undone; a failed sync changes nothing to report.
+    (void)fsync(fd);
+    close(fd);
+}
+
+// The signals that end a run early and remove its temporary files.
+sigset_t interruptionSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&signals, signal);
+    return signals;
+}
+
+}  // namespace
+
+OutputSet::~OutputSet() { discardOutputs(*this); }
+
+ScratchFile::~ScratchFile() { removeTemp(path); }
+
+StageResult checkOutputWritable(const std::string& path) {
+    const std::string target = resolveTarget(path);
+    struct stat status {};
+    if (stat(target.c_str(), &status) == 0) {
+        if (S_ISDIR(status.st_mode)) return cannotWrite(path, EISDIR);
+        if (!S_ISREG(status.st_mode)) {
+            if (access(target.c_str(), W_OK) != 0) return cannotWrite(path, errno);
+            return std::nullopt;
+        }
+    }
+    std::string temp;
+    const int fd = createTemp(target, temp);
+    if (fd < 0) return cannotWrite(path, errno);
+    close(fd);
+    removeTemp(temp);
+    return std::nullopt;
+}
+
+StageResult stageOutput(OutputSet& set, const std::string& path, const std::string& text) {
+    StagedOutput output{path, resolveTarget(path), {}, {}};
+    struct stat status {};
+    const bool exists = stat(output.target.c_str(), &status) == 0;
+    if (exists && S_ISDIR(status.st_mode)) return cannotWrite(path, EISDIR);
+    if (exists && !S_ISREG(status.st_mode)) {
+        // A device or pipe cannot be replaced; it takes the text at commit.
+        output.text = text;
+        set.staged.push_back(std::move(output));
+        return std::nullopt;
+    }
+    const int fd = createTemp(output.target, output.temp);
+    if (fd < 0) return cannotWrite(path, errno);
+    // A replaced file keeps its permissions, as when it is overwritten in place.
+    if (exists) (void)fchmod(fd, status.st_mode & 07777);
+    const bool written = writeAll(fd, text) && syncFile(fd);
+    const int writeError = errno;
+    const bool closed = close(fd) == 0;
+    if (!written || !closed) {
+        const int error = written ? errno : writeError;
+        removeTemp(output.temp);
+        return couldNotWrite(path, error);
+    }
+    set.staged.push_back(std::move(output));
+    return std::nullopt;
+}
+
+StageResult commitOutputs(OutputSet& set) {
+    StageResult failure;
+    // Direct outputs first, still interruptible (a pipe may stall): one that
+    // fails then leaves every file unreplaced.
+    for (const StagedOutput& output : set.staged) {
+        if (!output.temp.empty()) continue;
+        const int fd = open(output.target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        const bool written = fd >= 0 && writeAll(fd, output.text);
+        const int error = errno;
+        if (fd >= 0 && close(fd) != 0 && written) {
+            failure = couldNotWrite(output.shown, errno);
+            break;
+        }
+        if (!written) {
+            failure = couldNotWrite(output.shown, error);
+            break;
+        }
+    }
+    const sigset_t held = interruptionSignals();
+    sigset_t previous;
+    sigprocmask(SIG_BLOCK, &held, &previous);
+    std::set<std::string> folders;
+    for (StagedOutput& output : set.staged) {
+        if (failure || output.temp.empty()) continue;
+        if (rename(output.temp.c_str(), output.target.c_str()) != 0) {
+            failure = couldNotWrite(output.shown, errno);
+            continue;
+        }
+        forgetTempFile(output.temp);
+        output.temp.clear();
+        folders.insert(folderOf(output.target));
+    }
+    discardOutputs(set);
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    for (const std::string& folder : folders) syncFolder(folder);
+    return failure;
+}
+
+void discardOutputs(OutputSet& set) {
+    for (const StagedOutput& output : set.staged) removeTemp(output.temp);
+    set.staged.clear();
+}
+
+StageResult createScratchBeside(const std::string& target, ScratchFile& file) {
+    removeTemp(file.path);
+    file.path.clear();
+    std::string path;
+    const int fd = createTemp(resolveTarget(target), path);
+    if (fd < 0) return cannotWrite(target, errno);
+    close(fd);
+    file.path = path;
+    return std::nullopt;
+}
+
+}  // namespace velmora

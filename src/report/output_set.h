@@ -1,0 +1,63 @@
+#pragma once
+// A run's outputs as one set: each text goes to a temporary file beside its
+// target, and only when every text is safely on disk are the temporary files
+// renamed over the targets, one after another in one short step. A run that
+// fails or is stopped before that step leaves every earlier output as it was;
+// two runs writing the same names leave each file wholly one run's (rename is
+// atomic per file; the set may then mix the two runs' files).
+
+#include <string>
+#include <vector>
+
+#include "input/failure.h"
+
+namespace velmora {
+
+// One output waiting for its set to be committed.
+struct StagedOutput {
+    std::string shown;   // the path as given, for messages
+    std::string target;  // the file replaced: shown with a symbolic link followed
+    std::string temp;    // temporary file beside target holding the whole text; empty for a direct output
+    std::string text;    // for a target that is no regular file (a device, a pipe): written at commit
+};
+
+// Staged outputs in order. An uncommitted set removes its temporary files
+// when it goes, so every early return of a run cleans up after itself.
+struct OutputSet {
+    std::vector<StagedOutput> staged;
+    OutputSet() = default;
+    OutputSet(const OutputSet&) = delete;
+    OutputSet& operator=(const OutputSet&) = delete;
+    ~OutputSet();
+};
+
+// Fails, naming path, when the output could not be written there: its folder
+// takes no new file (a temporary file is created and removed) or it is a folder.
+StageResult checkOutputWritable(const std::string& path);
+
+// Writes text to a new temporary file beside path (mode as a new file under
+// the umask, or that of the file it replaces), flushed, synced and closed,
+// each step checked. Fails naming path; nothing of it is then left behind.
+StageResult stageOutput(OutputSet& set, const std::string& path, const std::string& text);
+
+// Renames every staged file over its target, then syncs their folders.
+// Interruption signals are held back meanwhile, so a signal finds either no
+// output replaced or all of them. A rename that fails (only when the folder
+// changed under the run) leaves the outputs renamed before it in place.
+StageResult commitOutputs(OutputSet& set);
+
+// Removes the staged temporary files; the targets stay as they were.
+void discardOutputs(OutputSet& set);
+
+// An intermediate file the run writes and removes itself, created empty and
+// unique in the folder of target; removed when the record goes.
+struct ScratchFile {
+    std::string path;  // empty until created
+    ScratchFile() = default;
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+    ~ScratchFile();
+};
+StageResult createScratchBeside(const std::string& target, ScratchFile& file);
+
+}  // namespace velmora
