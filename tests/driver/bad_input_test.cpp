@@ -555,7 +555,9 @@ std::vector<Row> rows() {
                       .given(makesFolder("locked"))
                       .runs({"--prefix", "locked/", genomeName, annotationName})
                       .locked("locked", fs::perms::owner_read | fs::perms::owner_exec)
-                      .fails("Output file locked/tis_predictions.txt cannot be written: Permission denied")
+                      .fails("Output file locked/tis_predictions.txt cannot be written: Permission denied"));
+
+    out.push_back(Row("NoUpstreamFalseWindow")
                       .given([](const ScratchDir& dir) {
                           writeShortGeneGenome(dir);
                           writeFile(dir.file("settings"), settingsFor("MED"));
