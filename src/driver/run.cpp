@@ -13,6 +13,7 @@
 #include "input/base_composition.h"
 #include "input/fasta_reader.h"
 #include "input/settings_reader.h"
+#include "model/input_trust.h"
 #include "model/reading_frames.h"
 #include "model/resources.h"
 #include "model/scoring.h"
@@ -169,6 +170,13 @@ int runVelmora(const std::vector<std::string>& arguments, std::ostream& console)
                                       failure->message));
     }
 
+    if (extended && settings.inputTrust) {
+        const InputTrustReport trust = trustInputStarts(extended->state, composition, codons, firstStarts, genes);
+        console << "  INPUT TRUST: q " << std::fixed << std::setprecision(4) << trust.agreement << " OVER "
+                << trust.confidentGenes << " CONFIDENT GENES, MARGIN t " << std::setprecision(2) << trust.margin
+                << ", ANNOTATED STARTS KEPT: " << trust.keptStarts << std::defaultfloat << std::setprecision(6)
+                << std::endl;
+    }
     printSection(console, "OUTPUTS...");
     const ScoringModels models = prepareScoring(parameters, window);
     std::vector<GeneRecord> candidates =

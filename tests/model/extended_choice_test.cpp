@@ -71,16 +71,16 @@ TEST(ExtendedOverlap, LearnedFromStartsAgainstCappedCandidatesOfGatedGenes) {
         {2, {ratio(1, 5, 2, 8), ratio(2, 5, 2, 8), ratio(2, 5, 4, 8)}},  // 45 capped away: 1, 1, 3
         {0, {0, 0, 0}},                                                  // nothing counted
     };
-    // Class of each pool entry, and its index within its gene's range.
+    // Class of each pool entry.
     const std::size_t classes[] = {2, 2, 0, 1, 2, 2};
-    const std::size_t indexInRange[] = {0, 1, 0, 1, 2, 0};
     for (const Case& c : cases) {
         const ExtendedTerms terms = learnTerms(state, composition, genes, pool, ranges, c.cap);
         for (std::size_t k = 0; k < 3; ++k)
             EXPECT_NEAR(terms.sites.overlap[k], c.expected[k], 1e-12) << "cap " << c.cap << " class " << k;
         ASSERT_EQ(terms.candidates.size(), pool.size());
         for (std::size_t k = 0; k < pool.size(); ++k)
-            EXPECT_EQ(terms.candidates[k].overlap, indexInRange[k] < c.cap ? terms.sites.overlap[classes[k]] : 0.0)
+            // The cap limits what the table learns from, not who is weighed.
+            EXPECT_EQ(terms.candidates[k].overlap, terms.sites.overlap[classes[k]])
                 << "cap " << c.cap << " candidate " << pool[k];
     }
 }
@@ -262,9 +262,10 @@ ExtendedTerms withCandidates(std::vector<CandidateTerms> candidates) {
 }
 
 TEST(ExtendedChoice, ValueWeighsEveryTerm) {
-    EXPECT_DOUBLE_EQ(extendedValue({1, 2, 3, 4}, 0.5), 0.5 + 0.3 * 1 + 1.0 * 2 + 0.3 * 3 + 0.2 * 4);
+    EXPECT_DOUBLE_EQ(extendedValue({1, 2, 3, 4, 5}, 0.5),
+                     0.7 * 0.5 + 0.3 * 1 + 1.0 * 2 + 0.3 * 3 + 0.2 * 4 + 0.35 * 5);
     const double inf = std::numeric_limits<double>::infinity();
-    EXPECT_EQ(extendedValue({1, 2, 3, 4}, -inf), -inf);
+    EXPECT_EQ(extendedValue({1, 2, 3, 4, 5}, -inf), -inf);
 }
 
 TEST(ExtendedChoice, HighestValueWithTiesUpstream) {
@@ -304,22 +305,25 @@ TEST(ExtendedChoice, ReadsTheTermsOfItsOwnRange) {
 
 TEST(ExtendedChoice, EachTermWeighsWithItsWeight) {
     // The upstream candidate gets 1 in one term only and gives up a little
-    // more or less than the term's weight in T.
+    // more or less than the term's weight in 0.7 T.
     struct Case {
         const char* name;
         double weight;
         CandidateTerms upstream;
     };
     const Case cases[] = {
-        {"coding", codingWeight, {1, 0, 0, 0}},
-        {"overlap", overlapWeight, {0, 1, 0, 0}},
-        {"rbs", rbsWeight, {0, 0, 1, 0}},
-        {"start codon", startCodonWeight, {0, 0, 0, 1}},
+        {"coding", codingWeight, {1, 0, 0, 0, 0}},
+        {"overlap", overlapWeight, {0, 1, 0, 0, 0}},
+        {"rbs", rbsWeight, {0, 0, 1, 0, 0}},
+        {"start codon", startCodonWeight, {0, 0, 0, 1, 0}},
+        {"motif", motifWeight, {0, 0, 0, 0, 1}},
     };
     for (const Case& c : cases) {
         const ExtendedTerms terms = withCandidates({c.upstream, CandidateTerms{}});
         for (const auto& [factor, expected] : {std::pair{0.95, 0}, std::pair{1.05, 1}})
-            EXPECT_EQ(choose(terms, {0, 2}, {tripleWithLogOdds(-factor * c.weight), tripleWithLogOdds(0)}), expected)
+            EXPECT_EQ(choose(terms, {0, 2},
+                             {tripleWithLogOdds(-factor * c.weight / siteWeight), tripleWithLogOdds(0)}),
+                      expected)
                 << c.name << " at " << factor << " times its weight";
     }
 }
