@@ -171,13 +171,17 @@ void readCandidateSites(ExtendedState& state, const BaseComposition& composition
                         const std::vector<GeneRecord>& genes, const std::vector<std::int32_t>& pool,
                         const std::vector<CandidateRange>& ranges) {
     state.candidateReadings.assign(pool.size(), SiteReading{});
+    state.candidateQuads.resize(pool.size());
+    state.candidateRegionWhole.assign(pool.size(), 0);
     for (std::size_t g = 0; g < genes.size(); ++g) {
         const std::size_t count = rangeCount(pool, ranges, g);
         if (count == 0) continue;
         const std::string_view text = textOf(composition, genes[g]);
         const std::int64_t neighbourRight = neighbourRightOf(genes, state.neighbours, g);
-        for (std::size_t k = ranges[g].first; k < ranges[g].first + count; ++k)
+        for (std::size_t k = ranges[g].first; k < ranges[g].first + count; ++k) {
             state.candidateReadings[k] = readSite(text, pool[k], neighbourRight);
+            state.candidateRegionWhole[k] = readMotifQuads(text, pool[k], state.candidateQuads[k]) ? 1 : 0;
+        }
     }
 }
 
@@ -193,10 +197,7 @@ void learnExtendedTerms(ExtendedState& state, const BaseComposition& composition
     terms.candidates.assign(pool.size(), CandidateTerms{});
     for (std::size_t g = 0; g < genes.size(); ++g) {
         const std::size_t count = rangeCount(pool, ranges, g);
-        if (count == 0) continue;
-        const GeneRecord& gene = genes[g];
-        const std::string_view text = textOf(composition, gene);
-        const std::size_t first = ranges[g].first;
+        const std::size_t first = count > 0 ? ranges[g].first : 0;
         for (std::size_t c = 0; c < count; ++c) {
             const std::size_t k = first + c;
             const SiteReading& site = state.candidateReadings[k];
@@ -207,7 +208,9 @@ void learnExtendedTerms(ExtendedState& state, const BaseComposition& composition
             candidate.rbs = rbs >= 0 ? terms.sites.rbs[static_cast<std::size_t>(rbs)] : 0.0;
             candidate.startCodon =
                 site.codon >= 0 ? terms.sites.startCodon[static_cast<std::size_t>(site.codon)] : 0.0;
-            candidate.motif = motifLogRatio(state.motif, terms.motifRatios, text, pool[k]);
+            candidate.motif =
+                state.candidateRegionWhole[k] ? motifLogRatio(state.motif, terms.motifRatios, state.candidateQuads[k])
+                                              : 0.0;
         }
     }
 }

@@ -64,6 +64,8 @@ struct ExtendedState {
     UpstreamMotif motif;
     // By pool index: every candidate of every range, uncapped (readCandidateSites).
     std::vector<SiteReading> candidateReadings;
+    std::vector<MotifQuads> candidateQuads;
+    std::vector<std::uint8_t> candidateRegionWhole;  // its motif region lies in the text, bases only
     std::vector<GeneChoice> choices;  // per gene, from the last pass's choice
     // Scratch of learnExtendedTerms and the choice, reused between passes.
     std::vector<SiteReading> startReadings;

@@ -153,33 +153,41 @@ MotifRatios motifRatios(const UpstreamMotif& motif) {
     return ratios;
 }
 
-double motifLogRatio(const UpstreamMotif& motif, const MotifRatios& ratios, std::string_view text, std::int64_t p) {
-    if (!motif.fitted || p - motifRegion < 0 || p > static_cast<std::int64_t>(text.size())) return 0;
-    // The 4-mer codes beginning at every region index; spacer s puts the
-    // motif's first half at maxSpacer - s and its second half four bases on.
+bool readMotifQuads(std::string_view text, std::int64_t p, MotifQuads& quads) {
+    if (p - motifRegion < 0 || p > static_cast<std::int64_t>(text.size())) return false;
     const char* d = text.data() + (p - motifRegion);
-    std::uint8_t quads[motifRegion - 3];
     std::uint32_t code = 0;
     unsigned symbols = 0;  // above 3 once a non-base symbol is seen
     for (std::int32_t k = 0; k < motifRegion; ++k) {
         const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(d[k])) - '0';
         symbols |= digit;
         code = ((code << 2) | (digit & 3u)) & 255u;
-        if (k >= 3) quads[k - 3] = static_cast<std::uint8_t>(code);
+        if (k >= 3) quads[static_cast<std::size_t>(k - 3)] = static_cast<std::uint8_t>(code);
     }
-    if (symbols > 3) return 0;
-    // Four partial sums keep the additions independent.
+    return symbols <= 3;
+}
+
+double motifLogRatio(const UpstreamMotif& motif, const MotifRatios& ratios, const MotifQuads& quads) {
+    if (!motif.fitted) return 0;
+    // Spacer s puts the motif's first half at region index maxSpacer - s and
+    // its second half four bases on; four partial sums keep the additions
+    // independent.
     double sums[4] = {0, 0, 0, 0};
-    std::int32_t k = 0;
-    for (; k + 3 + motifLength <= motifRegion; k += 4)
-        for (std::int32_t m = 0; m < 4; ++m)
-            sums[m] += motif.spacer[static_cast<std::size_t>(maxSpacer - k - m)] * ratios.head[quads[k + m]] *
+    std::size_t k = 0;
+    for (; k + 3 + motifLength <= static_cast<std::size_t>(motifRegion); k += 4)
+        for (std::size_t m = 0; m < 4; ++m)
+            sums[m] += motif.spacer[static_cast<std::size_t>(maxSpacer) - k - m] * ratios.head[quads[k + m]] *
                        ratios.tail[quads[k + m + 4]];
-    for (; k + motifLength <= motifRegion; ++k)
-        sums[0] += motif.spacer[static_cast<std::size_t>(maxSpacer - k)] * ratios.head[quads[k]] *
+    for (; k + motifLength <= static_cast<std::size_t>(motifRegion); ++k)
+        sums[0] += motif.spacer[static_cast<std::size_t>(maxSpacer) - k] * ratios.head[quads[k]] *
                    ratios.tail[quads[k + 4]];
     const double sum = (sums[0] + sums[1]) + (sums[2] + sums[3]);
     return std::log(motif.noMotif + (1 - motif.noMotif) * sum);
+}
+
+double motifLogRatio(const UpstreamMotif& motif, const MotifRatios& ratios, std::string_view text, std::int64_t p) {
+    MotifQuads quads;
+    return readMotifQuads(text, p, quads) ? motifLogRatio(motif, ratios, quads) : 0.0;
 }
 
 }  // namespace velmora

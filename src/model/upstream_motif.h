@@ -66,8 +66,18 @@ struct MotifRatios {
 };
 MotifRatios motifRatios(const UpstreamMotif& motif);
 
-// M of the start at p: ln[π0 + (1 - π0) Σ_s ψ(s) ratio(8-mer at spacer s)];
-// 0 when its region is not whole (readMotifRegion) or the motif was never fitted.
+// The codes of the 4-mers beginning at each index of a start's region, what
+// M reads of it; read once a stage for every candidate.
+using MotifQuads = std::array<std::uint8_t, motifRegion - 3>;
+
+// The quads of the region before p; false when readMotifRegion would be.
+bool readMotifQuads(std::string_view text, std::int64_t p, MotifQuads& quads);
+
+// M of a start whose region has quads: ln[π0 + (1 - π0) Σ_s ψ(s) ratio(8-mer
+// at spacer s)]; 0 when the motif was never fitted.
+double motifLogRatio(const UpstreamMotif& motif, const MotifRatios& ratios, const MotifQuads& quads);
+
+// M of the start at p; 0 when its region is not whole.
 double motifLogRatio(const UpstreamMotif& motif, const MotifRatios& ratios, std::string_view text, std::int64_t p);
 
 }  // namespace velmora
