@@ -133,6 +133,7 @@ void learnMotif(ExtendedState& state, const BaseComposition& composition, const 
         if (gene.left >= 0 && readMotifRegion(textOf(composition, gene), gene.left, regions.data() + filled))
             filled += motifRegion;
     const std::span<const std::uint8_t> starts(regions.data(), filled);
+    if (filled == 0) return;
     if (!state.motif.fitted) {
         std::vector<std::uint8_t> candidates;
         std::uint8_t region[motifRegion];
@@ -143,7 +144,6 @@ void learnMotif(ExtendedState& state, const BaseComposition& composition, const 
                 if (readMotifRegion(text, pool[ranges[g].first + c], region))
                     candidates.insert(candidates.end(), region, region + motifRegion);
         }
-        if (filled == 0) return;
         state.motif = seededMotif(mostEnrichedMotif(starts, candidates));
         fitUpstreamMotif(state.motif, starts, coldMotifIterations);
     } else {
