@@ -13,6 +13,7 @@
 #include "velmora/failure.h"
 #include "velmora/gene_record.h"
 #include "velmora/genome.h"
+#include "velmora/input_trust.h"
 #include "velmora/model_parameters.h"
 #include "velmora/settings.h"
 
@@ -68,6 +69,7 @@ struct CorrectionResult {
     ModelParameters parameters;               // the models and priors of the last stage
     std::vector<StageTrace> stages;           // one per order 0..maxOrder, passes in order
     ConversionTally tally;                    // what reading the annotation left out, as given
+    InputTrustReport inputTrust;              // what input trust found; applied only with inputTrust and extended
 };
 
 // Corrects the starts of genes (file frame, each on a record of genome) with

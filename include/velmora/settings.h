@@ -16,6 +16,9 @@ struct RunSettings {
     std::int32_t downstreamLength = 0;     // DOWNSTREAM: window bases after a site's codon
     std::int32_t maxOrder = 0;             // MAXORDER: highest Markov order of the cascade
     bool extendedScoring = false;          // EXTENDED: a non-zero leading integer turns the extended start choice on
+    // INPUT_TRUST: a non-zero leading integer lets the annotated starts stand
+    // where the extended choice does not clearly beat them; only with EXTENDED
+    bool inputTrust = false;
 };
 
 // The site window: upstream stretch, the codon, downstream stretch.

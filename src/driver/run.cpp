@@ -139,6 +139,7 @@ int runVelmora(const std::vector<std::string>& arguments, std::ostream& console)
         return stop(console, fail("Genome file " + genomePath + " with annotation " + annotationPath + ": " +
                                   failure->message));
 
+    printInputTrust(console, result.inputTrust);
     printOutputsSection(console);
     // Every output is staged in full before any replaces an earlier one.
     OutputSet outputSet;

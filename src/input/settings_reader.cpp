@@ -47,6 +47,9 @@ StageResult readSettings(const std::string& path, std::ostream& console, RunSett
         } else if (key == "EXTENDED") {
             settings.extendedScoring = readLeadingInteger(value) != 0;
             console << "  EXTENDED SCORING: " << (settings.extendedScoring ? "ON" : "OFF") << '\n';
+        } else if (key == "INPUT_TRUST") {
+            settings.inputTrust = readLeadingInteger(value) != 0;
+            console << "  INPUT TRUST: " << (settings.inputTrust ? "ON" : "OFF") << '\n';
         } else if (key == "INPUT") {
             console << "  INPUT FORMAT: " << value << '\n';
             settings.inputFormat = value;

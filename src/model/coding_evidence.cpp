@@ -154,10 +154,49 @@ void learnCodingTable(const std::vector<std::int64_t>& cells, const ExtendedBack
     }
 }
 
+void countSelectedInteriors(std::vector<std::int64_t>& cells, const ExtendedBackground& background,
+                            const BaseComposition& composition, const std::vector<GeneRecord>& genes,
+                            const std::vector<std::uint8_t>& selected) {
+    cells.assign(3 * codingStride, 0);
+    for (std::size_t g = 0; g < genes.size() && g < selected.size(); ++g) {
+        const GeneRecord& gene = genes[g];
+        if (!selected[g] || gene.left < 0) continue;
+        sweepInterior(cells.data(),
+                      recordCodes(background, composition, static_cast<std::size_t>(gene.record), gene.forward),
+                      gene.left, gene.right, +1);
+    }
+}
+
+double codingSum(std::span<const double> table, std::span<const std::uint16_t> codes, std::int64_t from,
+                 std::int64_t to) {
+    if (from < 5 || to > static_cast<std::int64_t>(codes.size()) || table.size() < 3 * codingStride) return 0;
+    const double* const phase0 = table.data();
+    const double* const phase1 = phase0 + codingStride;
+    const double* const phase2 = phase1 + codingStride;
+    auto cell = [](std::uint16_t code) { return std::min(code, noHexamer); };
+    const std::uint16_t* const c = codes.data();
+    double sum0 = 0, sum1 = 0, sum2 = 0;
+    std::int64_t i = from;
+    for (; i + 2 < to; i += 3) {
+        sum0 += phase0[cell(c[i])];
+        sum1 += phase1[cell(c[i + 1])];
+        sum2 += phase2[cell(c[i + 2])];
+    }
+    if (i < to) sum0 += phase0[cell(c[i])];
+    if (i + 1 < to) sum1 += phase1[cell(c[i + 1])];
+    return sum0 + sum1 + sum2;
+}
+
 void codingEvidence(std::span<const double> table, std::span<const std::uint16_t> codes,
                     std::span<const std::int32_t> candidates, std::vector<double>& out) {
-    out.assign(candidates.size(), 0.0);
-    if (candidates.empty()) return;
+    out.resize(candidates.size());
+    codingEvidence(table, codes, candidates, std::span<double>(out));
+}
+
+void codingEvidence(std::span<const double> table, std::span<const std::uint16_t> codes,
+                    std::span<const std::int32_t> candidates, std::span<double> out) {
+    std::fill(out.begin(), out.end(), 0.0);
+    if (candidates.empty() || out.size() < candidates.size()) return;
     const std::int64_t first = candidates.front();
     const std::int64_t last = candidates.back();
     // The 6-mer at the first candidate reaches 5 bases back; without them the

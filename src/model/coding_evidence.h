@@ -76,11 +76,30 @@ void updateCodingCounts(CodingCounts& counts, const ExtendedBackground& backgrou
 void learnCodingTable(const std::vector<std::int64_t>& cells, const ExtendedBackground& background,
                       std::vector<double>& table);
 
+// Counts afresh into cells (3 * codingStride) the interiors, as in
+// updateCodingCounts, of the genes g with selected[g] and left >= 0.
+void countSelectedInteriors(std::vector<std::int64_t>& cells, const ExtendedBackground& background,
+                            const BaseComposition& composition, const std::vector<GeneRecord>& genes,
+                            const std::vector<std::uint8_t>& selected);
+
+// The sum of table over the 6-mers ending at from .. to - 1, codon position
+// (i - from) mod 3: a stretch's coding evidence as codingEvidence adds it.
+// 0 when from < 5 or the stretch leaves codes.
+double codingSum(std::span<const double> table, std::span<const std::uint16_t> codes, std::int64_t from,
+                 std::int64_t to);
+
+// The genes whose certain part scores below this many nats per base under
+// the typical coding table train the atypical one.
+inline constexpr double atypicalRate = 0.03;
+
 // C of every candidate into out (resized to candidates.size()): the sum of
 // table over the 6-mers from the candidate to the last candidate, 0 for the
 // last. All 0 when the first candidate lies fewer than 5 bases into the
 // strand text.
 void codingEvidence(std::span<const double> table, std::span<const std::uint16_t> codes,
                     std::span<const std::int32_t> candidates, std::vector<double>& out);
+// The same into out, which holds one value per candidate.
+void codingEvidence(std::span<const double> table, std::span<const std::uint16_t> codes,
+                    std::span<const std::int32_t> candidates, std::span<double> out);
 
 }  // namespace velmora

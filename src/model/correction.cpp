@@ -9,6 +9,7 @@
 #include "input/nucleotide_coding.h"
 #include "input/settings_reader.h"
 #include "model/extended_choice.h"
+#include "model/input_trust.h"
 #include "model/reading_frames.h"
 #include "model/resources.h"
 #include "model/scoring.h"
@@ -140,6 +141,9 @@ StageResult correctStarts(const BaseComposition& genome, const std::vector<GeneR
                                              sharedCandidates))
             return failure;
     }
+    // The annotated starts are weighed once the models have settled.
+    if (extended && settings.inputTrust)
+        result.inputTrust = trustInputStarts(extended->state, genome, codons, firstStarts, working);
     extended.reset();
 
     const ScoringModels models = prepareScoring(parameters, window);

@@ -21,7 +21,8 @@ std::string_view textOf(const BaseComposition& composition, const GeneRecord& ge
 }
 
 // O, ρ, S and R: the current starts of the genes with capped candidates
-// against those candidates; classes holds each capped candidate's R class.
+// against those candidates. Every candidate, capped or not, gets its R class
+// in state.candidateClasses.
 void learnSiteTerms(ExtendedState& state, const BaseComposition& composition, const std::vector<GeneRecord>& genes,
                     const std::vector<std::int32_t>& pool, const std::vector<CandidateRange>& ranges,
                     std::size_t cap, SiteTerms& terms) {
@@ -47,14 +48,108 @@ void learnSiteTerms(ExtendedState& state, const BaseComposition& composition, co
     std::vector<std::int8_t>& classes = state.candidateClasses;
     classes.assign(pool.size(), -1);
     for (std::size_t g = 0; g < genes.size(); ++g) {
-        const std::size_t count = std::min(rangeCount(pool, ranges, g), cap);
+        const std::size_t count = rangeCount(pool, ranges, g);
+        const std::size_t capped = std::min(count, cap);
         for (std::size_t c = 0; c < count; ++c) {
             const std::size_t k = ranges[g].first + c;
             classes[k] = static_cast<std::int8_t>(rbsClass(terms, state.candidateReadings[k]));
-            if (classes[k] >= 0) ++candidateClasses[static_cast<std::size_t>(classes[k])];
+            if (classes[k] >= 0 && c < capped) ++candidateClasses[static_cast<std::size_t>(classes[k])];
         }
     }
     learnRbsClasses(startClasses, candidateClasses, terms);
+}
+
+// The typical table from every gene's interior; the atypical one from the
+// genes whose certain part codes weakly under it; which genes take their C
+// from the atypical table; every candidate's C, into state.evidence.
+void learnCodingTables(ExtendedState& state, const BaseComposition& composition, const std::vector<GeneRecord>& genes,
+                       const std::vector<std::int32_t>& pool, const std::vector<CandidateRange>& ranges,
+                       std::size_t cap, ExtendedTerms& terms) {
+    updateCodingCounts(state.coding, state.background, composition, genes);
+    learnCodingTable(state.coding.cells, state.background, terms.coding);
+
+    auto codesOf = [&](const GeneRecord& gene) {
+        return recordCodes(state.background, composition, static_cast<std::size_t>(gene.record), gene.forward);
+    };
+    auto evidenceOf = [&](std::size_t g, const std::vector<double>& table) {
+        const std::size_t first = ranges[g].first, count = rangeCount(pool, ranges, g);
+        codingEvidence(table, codesOf(genes[g]), std::span<const std::int32_t>(pool).subspan(first, count),
+                       std::span<double>(state.evidence).subspan(first, count));
+    };
+    // The certain part begins at the last capped candidate: every start the
+    // tables learn from lies at or before it. Its sum is the evidence of that
+    // candidate, which reaches the last candidate, and the rest to the stop.
+    auto certainBegin = [&](std::size_t g) -> std::int64_t {
+        const std::size_t capped = std::min(rangeCount(pool, ranges, g), cap);
+        return capped > 0 ? pool[ranges[g].first + capped - 1] : -1;
+    };
+    auto certainSum = [&](std::size_t g, const std::vector<double>& table) {
+        const std::size_t first = ranges[g].first, count = rangeCount(pool, ranges, g);
+        const std::int64_t begin = certainBegin(g), last = pool[first + count - 1];
+        if (pool[first] < 5) return codingSum(table, codesOf(genes[g]), begin, genes[g].right);
+        return state.evidence[first + std::min(count, cap) - 1] +
+               codingSum(table, codesOf(genes[g]), last, genes[g].right);
+    };
+
+    state.evidence.assign(pool.size(), 0.0);
+    std::vector<std::uint8_t>& trainers = state.atypicalTrainers;
+    trainers.assign(genes.size(), 0);
+    bool anyTrainer = false;
+    for (std::size_t g = 0; g < genes.size(); ++g) {
+        if (rangeCount(pool, ranges, g) == 0) continue;
+        evidenceOf(g, terms.coding);
+        const std::int64_t begin = certainBegin(g);
+        const std::int64_t length = std::int64_t{genes[g].right} - begin;
+        if (begin < 0 || genes[g].left < 0 || length <= 0) continue;
+        trainers[g] = certainSum(g, terms.coding) < atypicalRate * static_cast<double>(length) ? 1 : 0;
+        anyTrainer = anyTrainer || trainers[g];
+    }
+    terms.usesAtypical.assign(genes.size(), 0);
+    if (!anyTrainer) {
+        terms.atypicalCoding.clear();
+        return;
+    }
+    countSelectedInteriors(state.atypicalCells, state.background, composition, genes, trainers);
+    learnCodingTable(state.atypicalCells, state.background, terms.atypicalCoding);
+    for (std::size_t g = 0; g < genes.size(); ++g) {
+        const std::int64_t begin = certainBegin(g);
+        if (begin < 0) continue;
+        const double typical = certainSum(g, terms.coding);
+        if (codingSum(terms.atypicalCoding, codesOf(genes[g]), begin, genes[g].right) <= typical) continue;
+        terms.usesAtypical[g] = 1;
+        evidenceOf(g, terms.atypicalCoding);
+    }
+}
+
+// Fits the motif to the regions before the current starts: seeded on the
+// run's first pass, warm from the last pass's motif afterwards.
+void learnMotif(ExtendedState& state, const BaseComposition& composition, const std::vector<GeneRecord>& genes,
+                const std::vector<std::int32_t>& pool, const std::vector<CandidateRange>& ranges, std::size_t cap,
+                ExtendedTerms& terms) {
+    std::vector<std::uint8_t>& regions = state.startRegions;
+    regions.resize(genes.size() * motifRegion);
+    std::size_t filled = 0;
+    for (const GeneRecord& gene : genes)
+        if (gene.left >= 0 && readMotifRegion(textOf(composition, gene), gene.left, regions.data() + filled))
+            filled += motifRegion;
+    const std::span<const std::uint8_t> starts(regions.data(), filled);
+    if (filled == 0) return;
+    if (!state.motif.fitted) {
+        std::vector<std::uint8_t> candidates;
+        std::uint8_t region[motifRegion];
+        for (std::size_t g = 0; g < genes.size(); ++g) {
+            const std::size_t count = std::min(rangeCount(pool, ranges, g), cap);
+            const std::string_view text = textOf(composition, genes[g]);
+            for (std::size_t c = 0; c < count; ++c)
+                if (readMotifRegion(text, pool[ranges[g].first + c], region))
+                    candidates.insert(candidates.end(), region, region + motifRegion);
+        }
+        state.motif = seededMotif(mostEnrichedMotif(starts, candidates));
+        fitUpstreamMotif(state.motif, starts, coldMotifIterations);
+    } else {
+        fitUpstreamMotif(state.motif, starts, warmMotifIterations);
+    }
+    terms.motifRatios = motifRatios(state.motif);
 }
 
 // ln of the smallest positive double: every positive P_up + P_down has a log at
@@ -67,6 +162,8 @@ ExtendedState prepareExtendedChoice(const BaseComposition& composition, const st
     ExtendedState state;
     state.background = buildExtendedBackground(composition);
     state.neighbours = findNeighbours(genes);
+    state.annotatedStarts.reserve(genes.size());
+    for (const GeneRecord& gene : genes) state.annotatedStarts.push_back(gene.left);
     return state;
 }
 
@@ -74,13 +171,17 @@ void readCandidateSites(ExtendedState& state, const BaseComposition& composition
                         const std::vector<GeneRecord>& genes, const std::vector<std::int32_t>& pool,
                         const std::vector<CandidateRange>& ranges) {
     state.candidateReadings.assign(pool.size(), SiteReading{});
+    state.candidateQuads.resize(pool.size());
+    state.candidateRegionWhole.assign(pool.size(), 0);
     for (std::size_t g = 0; g < genes.size(); ++g) {
         const std::size_t count = rangeCount(pool, ranges, g);
         if (count == 0) continue;
         const std::string_view text = textOf(composition, genes[g]);
         const std::int64_t neighbourRight = neighbourRightOf(genes, state.neighbours, g);
-        for (std::size_t k = ranges[g].first; k < ranges[g].first + count; ++k)
+        for (std::size_t k = ranges[g].first; k < ranges[g].first + count; ++k) {
             state.candidateReadings[k] = readSite(text, pool[k], neighbourRight);
+            state.candidateRegionWhole[k] = readMotifQuads(text, pool[k], state.candidateQuads[k]) ? 1 : 0;
+        }
     }
 }
 
@@ -88,29 +189,28 @@ void learnExtendedTerms(ExtendedState& state, const BaseComposition& composition
                         const std::vector<std::int32_t>& pool, const std::vector<CandidateRange>& ranges,
                         std::size_t cap, ExtendedTerms& terms) {
     if (state.candidateReadings.size() != pool.size()) readCandidateSites(state, composition, genes, pool, ranges);
-    updateCodingCounts(state.coding, state.background, composition, genes);
-    learnCodingTable(state.coding.cells, state.background, terms.coding);
+    learnCodingTables(state, composition, genes, pool, ranges, cap, terms);
     learnSiteTerms(state, composition, genes, pool, ranges, cap, terms.sites);
+    learnMotif(state, composition, genes, pool, ranges, cap, terms);
+    state.choices.assign(genes.size(), GeneChoice{});
 
     terms.candidates.assign(pool.size(), CandidateTerms{});
     for (std::size_t g = 0; g < genes.size(); ++g) {
-        const std::size_t count = std::min(rangeCount(pool, ranges, g), cap);
-        if (count == 0) continue;
-        const GeneRecord& gene = genes[g];
-        const std::size_t first = ranges[g].first;
-        codingEvidence(terms.coding,
-                       recordCodes(state.background, composition, static_cast<std::size_t>(gene.record), gene.forward),
-                       std::span<const std::int32_t>(pool).subspan(first, count), state.codingScratch);
+        const std::size_t count = rangeCount(pool, ranges, g);
+        const std::size_t first = count > 0 ? ranges[g].first : 0;
         for (std::size_t c = 0; c < count; ++c) {
             const std::size_t k = first + c;
             const SiteReading& site = state.candidateReadings[k];
             const std::int8_t rbs = state.candidateClasses[k];
             CandidateTerms& candidate = terms.candidates[k];
-            candidate.coding = state.codingScratch[c];
+            candidate.coding = state.evidence[k];
             candidate.overlap = terms.sites.overlap[static_cast<std::size_t>(site.overlap)];
             candidate.rbs = rbs >= 0 ? terms.sites.rbs[static_cast<std::size_t>(rbs)] : 0.0;
             candidate.startCodon =
                 site.codon >= 0 ? terms.sites.startCodon[static_cast<std::size_t>(site.codon)] : 0.0;
+            candidate.motif =
+                state.candidateRegionWhole[k] ? motifLogRatio(state.motif, terms.motifRatios, state.candidateQuads[k])
+                                              : 0.0;
         }
     }
 }
@@ -124,18 +224,26 @@ double tisLogOdds(const PosteriorTriple& triple) {
 }
 
 double extendedValue(const CandidateTerms& terms, double tisLogOdds) {
-    return tisLogOdds + codingWeight * terms.coding + overlapWeight * terms.overlap + rbsWeight * terms.rbs +
-           startCodonWeight * terms.startCodon;
+    return siteWeight * tisLogOdds + codingWeight * terms.coding + overlapWeight * terms.overlap +
+           rbsWeight * terms.rbs + startCodonWeight * terms.startCodon + motifWeight * terms.motif;
 }
 
-int chooseExtendedStart(const ExtendedTerms& terms, const CandidateRange& range,
-                        std::span<const PosteriorTriple> triples) {
+namespace {
+
+// V of each candidate the range and the triples both hold, into values.
+void valuesOf(const ExtendedTerms& terms, const CandidateRange& range, std::span<const PosteriorTriple> triples,
+              std::vector<double>& values) {
     const std::size_t available = range.first < terms.candidates.size() ? terms.candidates.size() - range.first : 0;
-    const std::size_t count = std::min(triples.size(), available);
+    values.resize(std::min(triples.size(), available));
+    for (std::size_t j = 0; j < values.size(); ++j)
+        values[j] = extendedValue(terms.candidates[range.first + j], tisLogOdds(triples[j]));
+}
+
+int bestOf(const std::vector<double>& values) {
     int best = -1;
     double bestValue = 0;
-    for (std::size_t j = 0; j < count; ++j) {
-        const double value = extendedValue(terms.candidates[range.first + j], tisLogOdds(triples[j]));
+    for (std::size_t j = 0; j < values.size(); ++j) {
+        const double value = values[j];
         if (std::isnan(value)) continue;
         // The first candidate that can compete is taken even at -inf, as the
         // plain choice takes one even with a true posterior of 0; after that
@@ -143,6 +251,40 @@ int chooseExtendedStart(const ExtendedTerms& terms, const CandidateRange& range,
         if (best < 0 || value > bestValue) {
             best = static_cast<int>(j);
             bestValue = value;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+int chooseExtendedStart(const ExtendedTerms& terms, const CandidateRange& range,
+                        std::span<const PosteriorTriple> triples) {
+    std::vector<double> values;
+    valuesOf(terms, range, triples, values);
+    return bestOf(values);
+}
+
+int chooseExtendedStart(ExtendedState& state, const ExtendedTerms& terms, std::size_t g, const CandidateRange& range,
+                        std::span<const std::int32_t> positions, std::span<const PosteriorTriple> triples) {
+    std::vector<double>& values = state.values;
+    valuesOf(terms, range, triples.first(std::min(triples.size(), positions.size())), values);
+    const int best = bestOf(values);
+    if (g >= state.choices.size()) return best;
+    GeneChoice& choice = state.choices[g];
+    choice = GeneChoice{};
+    if (best < 0) return best;
+    choice.weighed = true;
+    choice.chosen = positions[static_cast<std::size_t>(best)];
+    choice.value = values[static_cast<std::size_t>(best)];
+    choice.runnerUp = -std::numeric_limits<double>::infinity();
+    const std::int32_t annotated = g < state.annotatedStarts.size() ? state.annotatedStarts[g] : -1;
+    for (std::size_t j = 0; j < values.size(); ++j) {
+        if (static_cast<int>(j) != best && !std::isnan(values[j])) choice.runnerUp = std::max(choice.runnerUp, values[j]);
+        if (positions[j] == annotated && !std::isnan(values[j])) {
+            choice.annotatedWeighed = true;
+            choice.annotatedValue = values[j];
+            choice.annotatedTriple = triples[j];
         }
     }
     return best;

@@ -1,9 +1,11 @@
 #pragma once
 // The extended start choice of a training pass: besides the site models'
 // posteriors, a candidate is weighed by the coding evidence downstream of it
-// (model/coding_evidence.h) and by what it reads at its own site
-// (model/site_terms.h). The terms are learned anew every pass from the starts
-// the pass began with, so they follow the labels the site models were trained on.
+// (model/coding_evidence.h), by what it reads at its own site
+// (model/site_terms.h) and by the motif before it (model/upstream_motif.h).
+// The terms are learned anew every pass from the starts the pass began with,
+// so they follow the labels the site models were trained on. The capped
+// candidates train the term tables; every candidate is weighed.
 //
 // Everything is in the strand frame of the gene's own strand text.
 
@@ -17,14 +19,17 @@
 #include "model/coding_evidence.h"
 #include "model/scoring.h"
 #include "model/site_terms.h"
+#include "model/upstream_motif.h"
 
 namespace velmora {
 
-// Weights of the terms in V = T + 0.3 C + 1.0 O + 0.3 R + 0.2 S.
+// Weights of the terms in V = 0.7 T + 0.3 C + 1.0 O + 0.3 R + 0.2 S + 0.35 M.
+inline constexpr double siteWeight = 0.7;
 inline constexpr double codingWeight = 0.3;
 inline constexpr double overlapWeight = 1.0;
 inline constexpr double rbsWeight = 0.3;
 inline constexpr double startCodonWeight = 0.2;
+inline constexpr double motifWeight = 0.35;
 
 // A gene's candidates in a pool shared by all genes: pool[first, first + count),
 // ascending and in frame with each other. count is 0 for a gene that fails the
@@ -35,19 +40,41 @@ struct CandidateRange {
     friend bool operator==(const CandidateRange&, const CandidateRange&) = default;
 };
 
+// What the last pass's choice saw for one gene: enough to weigh the
+// annotated start against the chosen one after training.
+struct GeneChoice {
+    bool weighed = false;           // the gene had candidates and one could compete
+    std::int32_t chosen = -1;       // the chosen start (strand frame)
+    double value = 0;               // its V
+    double runnerUp = 0;            // the best V of the other candidates; -inf when there is none
+    bool annotatedWeighed = false;  // the annotated start was one of the candidates, with a V
+    double annotatedValue = 0;      // its V
+    PosteriorTriple annotatedTriple;
+};
+
 // What the extended choice keeps for the run: the background, the neighbours,
-// the coding counts (which follow the genes' starts), and the readings of the
-// current stage's candidates.
+// the annotated starts, the coding counts (which follow the genes' starts),
+// the motif (warm-started pass after pass), the readings of the current
+// stage's candidates and what the last pass chose.
 struct ExtendedState {
     ExtendedBackground background;
-    std::vector<std::int32_t> neighbours;  // findNeighbours of the run's initial genes
+    std::vector<std::int32_t> neighbours;       // findNeighbours of the run's initial genes
+    std::vector<std::int32_t> annotatedStarts;  // the run's initial lefts (strand frame)
     CodingCounts coding;
+    UpstreamMotif motif;
     // By pool index: every candidate of every range, uncapped (readCandidateSites).
     std::vector<SiteReading> candidateReadings;
-    // Scratch of learnExtendedTerms, reused between passes.
+    std::vector<MotifQuads> candidateQuads;
+    std::vector<std::uint8_t> candidateRegionWhole;  // its motif region lies in the text, bases only
+    std::vector<GeneChoice> choices;  // per gene, from the last pass's choice
+    // Scratch of learnExtendedTerms and the choice, reused between passes.
     std::vector<SiteReading> startReadings;
     std::vector<std::int8_t> candidateClasses;
-    std::vector<double> codingScratch;
+    std::vector<double> evidence;  // by pool index: C under the table the gene takes it from
+    std::vector<std::int64_t> atypicalCells;
+    std::vector<std::uint8_t> atypicalTrainers;
+    std::vector<std::uint8_t> startRegions;
+    std::vector<double> values;
 };
 
 // The state for a run over genes (strand frame, as the run begins).
@@ -66,29 +93,39 @@ struct CandidateTerms {
     double overlap = 0;     // O
     double rbs = 0;         // R; 0 when the window is not seen
     double startCodon = 0;  // S; 0 when the codon holds a non-base symbol
+    double motif = 0;       // M; 0 when the motif region is not whole
 };
 
-// The terms of one pass: the tables, and what they give every capped
-// candidate of every gene with candidates.
+// The terms of one pass: the tables, and what they give every candidate of
+// every gene with candidates.
 struct ExtendedTerms {
     // λ_φ(w) at codingCell(φ, w), 3 * codingStride cells: coding against
     // background log probability of the 6-mer's last base, φ the codon position
     // of that base counted from the start. The noHexamer cells are 0.
     std::vector<double> coding;
+    // The same from the atypical genes only: those whose certain part (from
+    // the last capped candidate to the stop) scores below atypicalRate per
+    // base under coding. Empty when no gene is atypical.
+    std::vector<double> atypicalCoding;
+    // Per gene: its certain part scores higher under atypicalCoding, which
+    // then gives its C.
+    std::vector<std::uint8_t> usesAtypical;
     SiteTerms sites;
-    // By pool index, like the pool; all 0 beyond a gene's cap and for genes without candidates.
+    MotifRatios motifRatios;  // of the pass's motif
+    // By pool index, like the pool; all 0 for genes without candidates.
     std::vector<CandidateTerms> candidates;
 };
 
 // Learns the terms into terms (overwritten; the last pass's terms lend their
 // memory) from genes (strand frame, lefts as the pass began; the same genes,
-// in the same order, the state was prepared for) and applies them to the
-// candidates, whose sites readCandidateSites read for this pool and ranges
+// in the same order, the state was prepared for) and applies them to every
+// candidate, whose sites readCandidateSites read for this pool and ranges
 // (they are read here when the state holds none of this pool's size). Coding
 // counts come from every gene with left >= 0; the site terms from the genes
 // whose range is not empty after capping at cap, comparing their current
-// starts with all their capped candidates: the same candidates the choice
-// then looks at.
+// starts with all their capped candidates; the motif from the regions before
+// every current start, seeded on the run's first pass from the 8-mer most
+// enriched there against the capped candidates' regions.
 void learnExtendedTerms(ExtendedState& state, const BaseComposition& composition, const std::vector<GeneRecord>& genes,
                         const std::vector<std::int32_t>& pool, const std::vector<CandidateRange>& ranges,
                         std::size_t cap, ExtendedTerms& terms);
@@ -98,14 +135,19 @@ void learnExtendedTerms(ExtendedState& state, const BaseComposition& composition
 // when P_up + P_down is 0; NaN when the triple is not a number.
 double tisLogOdds(const PosteriorTriple& triple);
 
-// V = T + 0.3 C + 1.0 O + 0.3 R + 0.2 S.
+// V = 0.7 T + 0.3 C + 1.0 O + 0.3 R + 0.2 S + 0.35 M.
 double extendedValue(const CandidateTerms& terms, double tisLogOdds);
 
-// The winner among a gene's capped candidates, pool[range.first + j] with
+// The winner among a gene's candidates, pool[range.first + j] with
 // posterior triple triples[j]: the highest V, ties to the most upstream (so
 // when every V is -inf, the first). A candidate whose V is NaN cannot compete.
 // Returns j, or -1 when none can.
 int chooseExtendedStart(const ExtendedTerms& terms, const CandidateRange& range,
                         std::span<const PosteriorTriple> triples);
+
+// The same for gene g, whose candidates lie at positions, noting in
+// state.choices[g] what the choice saw.
+int chooseExtendedStart(ExtendedState& state, const ExtendedTerms& terms, std::size_t g, const CandidateRange& range,
+                        std::span<const std::int32_t> positions, std::span<const PosteriorTriple> triples);
 
 }  // namespace velmora

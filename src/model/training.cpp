@@ -97,12 +97,15 @@ StageResult trainStage(ModelParameters& parameters, const BaseComposition& compo
             if (stageGene.scored) {
                 const std::string_view strand =
                     recordStrand(composition, static_cast<std::size_t>(gene.record), gene.forward);
-                const std::size_t count = std::min(stageGene.candidateCount, cap);
+                // The extended choice weighs every candidate; the cap limits what trains its tables.
+                const std::size_t count =
+                    extended ? stageGene.candidateCount : std::min(stageGene.candidateCount, cap);
                 const std::int32_t* positions = pool.data() + stageGene.firstCandidate;
                 triples.resize(std::max(triples.size(), count));
                 classPosteriorsOfMany(models, strand, positions, count, triples.data());
                 if (extended) {
-                    const int chosen = chooseExtendedStart(extended->terms, ranges[g],
+                    const int chosen = chooseExtendedStart(extended->state, extended->terms, g, ranges[g],
+                                                           std::span<const std::int32_t>(positions, count),
                                                            std::span<const PosteriorTriple>(triples.data(), count));
                     if (chosen >= 0) {
                         const PosteriorTriple& triple = triples[static_cast<std::size_t>(chosen)];

@@ -54,6 +54,17 @@ void printGenesWithoutStop(std::ostream& console, std::int64_t genes) {
     if (genes > 0) console << "  GENES WITHOUT A STOP CODON AT THEIR END: " << genes << std::endl;
 }
 
+void printInputTrust(std::ostream& console, const InputTrustReport& trust) {
+    if (!trust.applied) return;
+    const std::ios_base::fmtflags flags = console.flags();
+    const std::streamsize precision = console.precision();
+    console << "  INPUT TRUST: q " << std::fixed << std::setprecision(4) << trust.agreement << " OVER "
+            << trust.confidentGenes << " CONFIDENT GENES, MARGIN t " << std::setprecision(2) << trust.margin
+            << ", ANNOTATED STARTS KEPT: " << trust.keptStarts << std::endl;
+    console.flags(flags);
+    console.precision(precision);
+}
+
 void printGeneCount(std::ostream& console, std::size_t genes) {
     console << "  NUMBER OF GENE: " << genes << std::endl;
 }

@@ -40,6 +40,9 @@ void printProgress(std::ostream& console, const ProgressEvent& event);
 // The same lines from the traces of a finished run.
 void printCascade(std::ostream& console, const std::vector<StageTrace>& stages);
 
+// What input trust found, when it was applied.
+void printInputTrust(std::ostream& console, const InputTrustReport& trust);
+
 // The "OUTPUTS..." section, line by line as each file is written.
 void printOutputsSection(std::ostream& console);
 void printCandidateTableWritten(std::ostream& console);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,16 @@ using testing::kmerCode;
 ExtendedTerms zeroTerms() {
     ExtendedTerms terms;
     terms.coding.assign(3 * codingStride, 0.0);
+    return terms;
+}
+
+int choose(const ExtendedTerms& terms, const CandidateRange& range, const std::vector<PosteriorTriple>& triples) {
+    return chooseExtendedStart(terms, range, triples);
+}
+
+ExtendedTerms withCandidates(std::vector<CandidateTerms> candidates) {
+    ExtendedTerms terms = zeroTerms();
+    terms.candidates = std::move(candidates);
     return terms;
 }
 
@@ -71,16 +83,16 @@ TEST(ExtendedOverlap, LearnedFromStartsAgainstCappedCandidatesOfGatedGenes) {
         {2, {ratio(1, 5, 2, 8), ratio(2, 5, 2, 8), ratio(2, 5, 4, 8)}},  // 45 capped away: 1, 1, 3
         {0, {0, 0, 0}},                                                  // nothing counted
     };
-    // Class of each pool entry, and its index within its gene's range.
+    // Class of each pool entry.
     const std::size_t classes[] = {2, 2, 0, 1, 2, 2};
-    const std::size_t indexInRange[] = {0, 1, 0, 1, 2, 0};
     for (const Case& c : cases) {
         const ExtendedTerms terms = learnTerms(state, composition, genes, pool, ranges, c.cap);
         for (std::size_t k = 0; k < 3; ++k)
             EXPECT_NEAR(terms.sites.overlap[k], c.expected[k], 1e-12) << "cap " << c.cap << " class " << k;
         ASSERT_EQ(terms.candidates.size(), pool.size());
         for (std::size_t k = 0; k < pool.size(); ++k)
-            EXPECT_EQ(terms.candidates[k].overlap, indexInRange[k] < c.cap ? terms.sites.overlap[classes[k]] : 0.0)
+            // The cap limits what the table learns from, not who is weighed.
+            EXPECT_EQ(terms.candidates[k].overlap, terms.sites.overlap[classes[k]])
                 << "cap " << c.cap << " candidate " << pool[k];
     }
 }
@@ -198,6 +210,73 @@ TEST(ExtendedTis, LogOddsOfTheTrueClass) {
     EXPECT_TRUE(std::isnan(tisLogOdds({nan, 0, 0})));
 }
 
+TEST(ExtendedCoding, AtypicalGenesTakeTheirEvidenceFromTheirOwnModel) {
+    // A thousand genes of one skewed codon usage, forty whose codon stream
+    // is read one base off its frame (their 6-mers are the usual ones, at
+    // other codon positions), and gene X like those forty with two
+    // candidates, its current start downstream. The genome is large enough
+    // for the usual model not to learn the forty by heart.
+    std::vector<std::string> codons;
+    std::vector<double> weights;
+    for (int c = 0; c < 64; ++c) {
+        const std::string codon = {"ACGT"[c / 16], "ACGT"[c / 4 % 4], "ACGT"[c % 4]};
+        if (codon == "TAA" || codon == "TAG" || codon == "TGA" || codon == "ATG") continue;
+        codons.push_back(codon);
+        weights.push_back(std::pow(1 + (c * 7) % 9, 2));
+    }
+    std::mt19937 random(4);
+    std::discrete_distribution<std::size_t> usage(weights.begin(), weights.end());
+    auto stream = [&](bool offFrame, int count) {
+        std::string bases;
+        for (int i = 0; i <= count; ++i) bases += codons[usage(random)];
+        return bases.substr(offFrame ? 1 : 0, static_cast<std::size_t>(3 * count));
+    };
+    std::string letters;
+    std::vector<GeneRecord> genes;
+    std::vector<std::int32_t> pool;
+    std::vector<CandidateRange> ranges;
+    auto addGene = [&](bool usual, int upstreamCodons, int codonCount) {
+        letters += testing::randomBases(60, static_cast<unsigned>(random()));
+        const std::int32_t first = static_cast<std::int32_t>(letters.size());
+        letters += "ATG";
+        if (upstreamCodons > 0) letters += stream(!usual, upstreamCodons);
+        const std::int32_t second = static_cast<std::int32_t>(letters.size());
+        if (upstreamCodons > 0) letters += "ATG";
+        letters += stream(!usual, codonCount);
+        const std::int32_t right = static_cast<std::int32_t>(letters.size());
+        letters += "TAA";
+        ranges.push_back({pool.size(), upstreamCodons > 0 ? 2u : 1u});
+        pool.push_back(first);
+        if (upstreamCodons > 0) pool.push_back(second);
+        genes.push_back(gene(upstreamCodons > 0 ? second : first, right));
+    };
+    for (int g = 0; g < 1000; ++g) addGene(true, 0, 200);
+    for (int g = 0; g < 40; ++g) addGene(false, 0, 200);
+    addGene(false, 30, 170);
+    letters += testing::randomBases(60, 9);
+    const BaseComposition composition = genome({letters});
+    ExtendedState state = prepareExtendedChoice(composition, genes);
+    const ExtendedTerms terms = learnTerms(state, composition, genes, pool, ranges, 10);
+
+    const std::size_t x = genes.size() - 1;
+    ASSERT_FALSE(terms.atypicalCoding.empty());
+    EXPECT_EQ(terms.usesAtypical[0], 0);
+    EXPECT_EQ(terms.usesAtypical[1000], 1);
+    EXPECT_EQ(terms.usesAtypical[x], 1);
+    // Under the typical table the stretch between X's candidates reads as
+    // non-coding, and the choice would stay downstream.
+    std::vector<double> typicalEvidence;
+    codingEvidence(terms.coding, recordCodes(state.background, composition, 0, true),
+                   std::span<const std::int32_t>(pool).subspan(ranges[x].first, 2), typicalEvidence);
+    EXPECT_LT(typicalEvidence[0], 0.0);
+    const CandidateTerms& upstream = terms.candidates[ranges[x].first];
+    EXPECT_GT(upstream.coding, 10.0);
+    const ExtendedTerms codingOnly = withCandidates({{upstream.coding, 0, 0, 0, 0}, {}});
+    const std::vector<PosteriorTriple> even(2, tripleWithLogOdds(0));
+    EXPECT_EQ(choose(codingOnly, {0, 2}, even), 0);
+    EXPECT_EQ(choose(withCandidates({{typicalEvidence[0], 0, 0, 0, 0}, {}}), {0, 2}, even), 1);
+}
+
 // ---- the state kept between passes ----
 
 TEST(ExtendedState, KeptStateLearnsAsAFreshOne) {
@@ -251,20 +330,19 @@ TEST(ExtendedState, KeptStateLearnsAsAFreshOne) {
 
 // ---- the choice ----
 
-int choose(const ExtendedTerms& terms, const CandidateRange& range, const std::vector<PosteriorTriple>& triples) {
-    return chooseExtendedStart(terms, range, triples);
-}
-
-ExtendedTerms withCandidates(std::vector<CandidateTerms> candidates) {
-    ExtendedTerms terms = zeroTerms();
-    terms.candidates = std::move(candidates);
-    return terms;
-}
-
 TEST(ExtendedChoice, ValueWeighsEveryTerm) {
-    EXPECT_DOUBLE_EQ(extendedValue({1, 2, 3, 4}, 0.5), 0.5 + 0.3 * 1 + 1.0 * 2 + 0.3 * 3 + 0.2 * 4);
+    EXPECT_DOUBLE_EQ(extendedValue({1, 2, 3, 4, 5}, 0.5),
+                     0.7 * 0.5 + 0.3 * 1 + 1.0 * 2 + 0.3 * 3 + 0.2 * 4 + 0.35 * 5);
     const double inf = std::numeric_limits<double>::infinity();
-    EXPECT_EQ(extendedValue({1, 2, 3, 4}, -inf), -inf);
+    EXPECT_EQ(extendedValue({1, 2, 3, 4, 5}, -inf), -inf);
+}
+
+TEST(ExtendedChoice, TheSiteModelsWeighSevenTenths) {
+    // The upstream candidate trails by 0.4 in T and leads by 1 in C: 0.28
+    // against 0.3 keeps it; at full weight the site models would move it.
+    const ExtendedTerms terms = withCandidates({{1, 0, 0, 0, 0}, {}});
+    EXPECT_EQ(choose(terms, {0, 2}, {tripleWithLogOdds(-0.4), tripleWithLogOdds(0)}), 0);
+    EXPECT_EQ(choose(terms, {0, 2}, {tripleWithLogOdds(-0.45), tripleWithLogOdds(0)}), 1);
 }
 
 TEST(ExtendedChoice, HighestValueWithTiesUpstream) {
@@ -304,22 +382,25 @@ TEST(ExtendedChoice, ReadsTheTermsOfItsOwnRange) {
 
 TEST(ExtendedChoice, EachTermWeighsWithItsWeight) {
     // The upstream candidate gets 1 in one term only and gives up a little
-    // more or less than the term's weight in T.
+    // more or less than the term's weight in 0.7 T.
     struct Case {
         const char* name;
         double weight;
         CandidateTerms upstream;
     };
     const Case cases[] = {
-        {"coding", codingWeight, {1, 0, 0, 0}},
-        {"overlap", overlapWeight, {0, 1, 0, 0}},
-        {"rbs", rbsWeight, {0, 0, 1, 0}},
-        {"start codon", startCodonWeight, {0, 0, 0, 1}},
+        {"coding", codingWeight, {1, 0, 0, 0, 0}},
+        {"overlap", overlapWeight, {0, 1, 0, 0, 0}},
+        {"rbs", rbsWeight, {0, 0, 1, 0, 0}},
+        {"start codon", startCodonWeight, {0, 0, 0, 1, 0}},
+        {"motif", motifWeight, {0, 0, 0, 0, 1}},
     };
     for (const Case& c : cases) {
         const ExtendedTerms terms = withCandidates({c.upstream, CandidateTerms{}});
         for (const auto& [factor, expected] : {std::pair{0.95, 0}, std::pair{1.05, 1}})
-            EXPECT_EQ(choose(terms, {0, 2}, {tripleWithLogOdds(-factor * c.weight), tripleWithLogOdds(0)}), expected)
+            EXPECT_EQ(choose(terms, {0, 2},
+                             {tripleWithLogOdds(-factor * c.weight / siteWeight), tripleWithLogOdds(0)}),
+                      expected)
                 << c.name << " at " << factor << " times its weight";
     }
 }

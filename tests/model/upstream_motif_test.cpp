@@ -1,0 +1,132 @@
+#include "model/upstream_motif.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "input/nucleotide_coding.h"
+#include "model/extended_choice.h"
+#include "support/extended_fixtures.h"
+#include "support/test_support.h"
+
+namespace velmora {
+namespace {
+
+const std::string motifLetters = "AGGAGGTA";
+
+// count regions of random bases; in share of them the motif sits at spacer.
+std::vector<std::uint8_t> regionsWithMotif(std::size_t count, double share, std::int32_t spacer, unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<std::uint8_t> regions(count * motifRegion);
+    for (std::uint8_t& d : regions) d = static_cast<std::uint8_t>(random() % 4);
+    const std::size_t carrying = static_cast<std::size_t>(share * static_cast<double>(count));
+    for (std::size_t r = 0; r < carrying; ++r)
+        for (std::int32_t j = 0; j < motifLength; ++j)
+            regions[r * motifRegion + static_cast<std::size_t>(maxSpacer - spacer + j)] =
+                static_cast<std::uint8_t>(encodeBase(motifLetters[static_cast<std::size_t>(j)]) - '0');
+    return regions;
+}
+
+// A strand text whose start codon at 60 has the motif at spacer (or none when spacer < 0).
+std::string textWithMotifAt(std::int32_t spacer) {
+    std::string letters = testing::randomBases(100, 3);
+    if (spacer >= 0) letters.replace(static_cast<std::size_t>(60 - spacer - motifLength), motifLength, motifLetters);
+    letters.replace(60, 3, "ATG");
+    return encodeSequence(letters);
+}
+
+struct FittedMotif {
+    UpstreamMotif motif;
+    int iterations = 0;
+};
+
+FittedMotif fitted() {
+    const std::vector<std::uint8_t> starts = regionsWithMotif(600, 0.7, 7, 1);
+    std::vector<std::uint8_t> candidates = regionsWithMotif(3000, 0, 0, 2);
+    candidates.insert(candidates.end(), starts.begin(), starts.end());
+    FittedMotif fit{seededMotif(mostEnrichedMotif(starts, candidates)), 0};
+    fit.iterations = fitUpstreamMotif(fit.motif, starts, coldMotifIterations);
+    return fit;
+}
+
+TEST(UpstreamMotif, SeedIsTheMostEnrichedFrequentEightMer) {
+    const std::vector<std::uint8_t> starts = regionsWithMotif(600, 0.7, 7, 1);
+    std::vector<std::uint8_t> candidates = regionsWithMotif(3000, 0, 0, 2);
+    candidates.insert(candidates.end(), starts.begin(), starts.end());
+    EXPECT_EQ(mostEnrichedMotif(starts, candidates), static_cast<std::uint32_t>(testing::kmerCode(motifLetters)));
+}
+
+TEST(UpstreamMotif, EmLearnsTheMotifItsSpacerAndItsShare) {
+    const FittedMotif fit = fitted();
+    ASSERT_TRUE(fit.motif.fitted);
+    EXPECT_GT(fit.iterations, 1);
+    EXPECT_LT(fit.iterations, coldMotifIterations);
+    std::string consensus;
+    for (const auto& column : fit.motif.pwm)
+        consensus += "ACGT"[std::max_element(column.begin(), column.end()) - column.begin()];
+    EXPECT_EQ(consensus, motifLetters);
+    const auto& spacer = fit.motif.spacer;
+    EXPECT_EQ(std::max_element(spacer.begin(), spacer.end()) - spacer.begin(), 7);
+    EXPECT_GT(spacer[7], 0.8);
+    EXPECT_NEAR(fit.motif.noMotif, 0.3, 0.05);
+    double total = 0;
+    for (double p : spacer) total += p;
+    EXPECT_NEAR(total, 1.0, 1e-12);
+    // Warm from its own fit, EM stops at once.
+    UpstreamMotif warm = fit.motif;
+    EXPECT_LE(fitUpstreamMotif(warm, regionsWithMotif(600, 0.7, 7, 1), warmMotifIterations), 2);
+}
+
+TEST(UpstreamMotif, TheSpacerCarriesTheTerm) {
+    const FittedMotif fit = fitted();
+    const MotifRatios ratios = motifRatios(fit.motif);
+    auto m = [&](std::int32_t spacer) { return motifLogRatio(fit.motif, ratios, textWithMotifAt(spacer), 60); };
+    EXPECT_GT(m(7), 3.0);
+    // Without the motif the region reads as background; at a spacer the
+    // starts never use, the motif counts for far less.
+    EXPECT_LT(m(-1), 0.5);
+    EXPECT_GT(m(7) - m(20), 3.0);
+    // Alike in everything else, the candidate with the motif at the learned spacer wins.
+    ExtendedTerms terms;
+    terms.candidates = {CandidateTerms{0, 0, 0, 0, m(20)}, CandidateTerms{0, 0, 0, 0, m(7)}};
+    EXPECT_EQ(chooseExtendedStart(terms, {0, 2}, std::vector<PosteriorTriple>(2, {0.5, 0.25, 0.25})), 1);
+    // The term of one site equals the sum the EM weighs, base by base.
+    std::uint8_t region[motifRegion];
+    const std::string text = textWithMotifAt(7);
+    ASSERT_TRUE(readMotifRegion(text, 60, region));
+    double sum = 0;
+    for (std::int32_t s = 0; s < spacerCount; ++s) {
+        double product = fit.motif.spacer[static_cast<std::size_t>(s)];
+        for (std::int32_t j = 0; j < motifLength; ++j) {
+            const std::uint8_t b = region[maxSpacer - s + j];
+            product *= fit.motif.pwm[static_cast<std::size_t>(j)][b] / fit.motif.background[b];
+        }
+        sum += product;
+    }
+    EXPECT_NEAR(m(7), std::log(fit.motif.noMotif + (1 - fit.motif.noMotif) * sum), 1e-9);
+}
+
+TEST(UpstreamMotif, RegionsNotWholeGiveNoTerm) {
+    const FittedMotif fit = fitted();
+    const MotifRatios ratios = motifRatios(fit.motif);
+    std::string text = textWithMotifAt(7);
+    struct Case {
+        std::int64_t p;
+        bool whole;
+    };
+    // The region of p is [p - 38, p).
+    const Case cases[] = {{37, false}, {38, true}, {60, true}, {100, true}, {101, false}};
+    std::uint8_t region[motifRegion];
+    for (const Case& c : cases) EXPECT_EQ(readMotifRegion(text, c.p, region), c.whole) << c.p;
+    text[30] = nonBaseSymbol;
+    EXPECT_FALSE(readMotifRegion(text, 60, region));
+    EXPECT_EQ(motifLogRatio(fit.motif, ratios, text, 60), 0.0);
+    EXPECT_EQ(motifLogRatio(fit.motif, ratios, text, 20), 0.0);
+    // An unfitted motif weighs nothing.
+    EXPECT_EQ(motifLogRatio(UpstreamMotif{}, ratios, textWithMotifAt(7), 60), 0.0);
+}
+
+}  // namespace
+}  // namespace velmora
