@@ -57,10 +57,12 @@ void checkGff3(const std::string& path) {
     }
 }
 
-void checkComparisonReaders(const std::string& path, const std::string& format) {
+void checkComparisonReaders(std::string_view bytes, const std::string& path, const std::string& format) {
     std::string detected;
-    if (!detectAnnotationFormat(path, detected))
+    if (!detectComparisonFormat(bytes, path, detected))
         fuzz::check(detected.empty() || isComparisonFormat(detected), "detected an unknown format");
+    const std::string input = detectAnnotationFormat(bytes);
+    fuzz::check(input.empty() || isKnownInputFormat(input), "detected a format INPUT does not know");
     if (!isComparisonFormat(format)) return;
     AnnotationSet set;
     if (readAnnotationSet(path, format, set)) return;
@@ -130,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::writeFile(plainPath, bytes);
     fuzz::writeGzipFile(gzipPath, bytes);
 
-    checkComparisonReaders(plainPath, format);
+    checkComparisonReaders(bytes, plainPath, format);
     if (format == "GFF3") checkGff3(plainPath);
     if (!isKnownInputFormat(format)) return 0;
 

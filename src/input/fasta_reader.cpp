@@ -1,10 +1,12 @@
 #include "input/fasta_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
 #include <unordered_set>
 
+#include "input/memory_bound.h"
 #include "input/nucleotide_coding.h"
 #include "input/text_source.h"
 
@@ -43,15 +45,16 @@ std::string headerId(std::string_view line) {
     return std::string(line.substr(begin, end - begin));
 }
 
-StageResult readGenomeFasta(const std::string& path, std::string& coded, std::vector<FastaRecord>& records) {
+namespace {
+
+// Largest genome the run estimate lets through; the reader stops there
+// instead of holding a text the run would refuse anyway.
+constexpr std::size_t maxGenomeBases = static_cast<std::size_t>(maxRunBytes / runBytesPerBase);
+
+StageResult readGenomeText(TextSource& source, const std::string& path, std::string& coded,
+                           std::vector<FastaRecord>& records) {
     coded.clear();
     records.clear();
-    TextSource source;
-    if (!source.open(path)) {
-        if (source.openProblem() == "does not exist") return fail("file " + path + " not found!");
-        return genomeFailure(path, source.openProblem());
-    }
-
     // The first line must be a header; a GFF3 file may carry the genome after
     // its "##FASTA" line, as some annotation pipelines write them.
     std::string line;
@@ -76,12 +79,24 @@ StageResult readGenomeFasta(const std::string& path, std::string& coded, std::ve
     bool inHeader = false;
     bool inId = false;  // still reading the header's first word
     std::size_t length = 0;  // symbols coded so far; coded is sized a chunk ahead
+    std::uint64_t idBytes = records.back().id.size();
     for (;;) {
         const std::size_t n = source.read(chunk.data(), chunk.size());
         if (n == 0) break;
+        // The bound is checked before the text grows: a chunk adds at most n
+        // symbols, n records or n bytes of record ids.
+        if (length + n > maxGenomeBases ||
+            runBytesPerBase * (length + n) + records.size() * sizeof(FastaRecord) + idBytes > maxRunBytes)
+            return genomeFailure(path, "holds more than " + std::to_string(maxGenomeBases) +
+                                           " bases, more than the memory bound of " +
+                                           std::to_string(maxRunBytes >> 20) + " MiB allows");
+        if (records.back().id.size() > maxLineBytes) return genomeFailure(path, lineTooLongProblem());
         // Room for a genome of up to ten million letters without moving it;
-        // a file that fits one chunk does not need it.
+        // a file that fits one chunk does not need it. Beyond that the text
+        // grows by half, never past the bound.
         if (n == chunk.size() && coded.capacity() < 10'000'000) coded.reserve(10'000'000);
+        if (length + n > coded.capacity())
+            coded.reserve(std::min(std::max(coded.capacity() + coded.capacity() / 2, length + n), maxGenomeBases));
         coded.resize(length + n);
         char* out = coded.data();
         std::size_t i = 0;
@@ -97,6 +112,7 @@ StageResult readGenomeFasta(const std::string& path, std::string& coded, std::ve
                         if (!records.back().id.empty()) inId = false;
                     } else {
                         records.back().id.push_back(c);
+                        ++idBytes;
                     }
                 }
                 continue;
@@ -133,6 +149,33 @@ StageResult readGenomeFasta(const std::string& path, std::string& coded, std::ve
     for (const FastaRecord& record : records)
         if (!seen.insert(record.id).second) return genomeFailure(path, "holds the record id " + record.id + " twice");
     return std::nullopt;
+}
+
+}  // namespace
+
+StageResult readGenomeFasta(const std::string& path, std::string& coded, std::vector<FastaRecord>& records) {
+    coded.clear();
+    records.clear();
+    TextSource source;
+    if (!source.open(path)) {
+        if (source.openProblem() == "does not exist") return fail("file " + path + " not found!");
+        return genomeFailure(path, source.openProblem());
+    }
+    return readGenomeText(source, path, coded, records);
+}
+
+StageResult readGenomeFasta(std::string_view bytes, const std::string& name, std::string& coded,
+                            std::vector<FastaRecord>& records) {
+    TextSource source;
+    source.openBytes(bytes);
+    return readGenomeText(source, name, coded, records);
+}
+
+StageResult readGenomeFasta(std::istream& stream, const std::string& name, std::string& coded,
+                            std::vector<FastaRecord>& records) {
+    TextSource source;
+    source.openStream(stream);
+    return readGenomeText(source, name, coded, records);
 }
 
 }  // namespace velmora
