@@ -43,10 +43,10 @@ void checkGenes(const std::vector<GeneRecord>& genes, const std::vector<FastaRec
     }
 }
 
-void checkGff3(const std::string& path) {
+void checkGff3(std::string_view bytes) {
     std::vector<CdsFeature> features;
     Gff3Tally tally;
-    if (readGff3Cds(path, features, tally)) return;
+    if (readGff3Cds(bytes, "annotation.gff", features, tally)) return;
     fuzz::check(tally.kept == static_cast<std::int64_t>(features.size()), "GFF3 kept count");
     fuzz::check(tally.cdsRows == tally.kept + tally.badCoordinates + tally.badStrand + tally.pseudo + tally.partial +
                                      tally.split + tally.notWholeCodons,
@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::writeGzipFile(gzipPath, bytes);
 
     checkComparisonReaders(bytes, plainPath, format);
-    if (format == "GFF3") checkGff3(plainPath);
+    if (format == "GFF3") checkGff3(bytes);
     if (!isKnownInputFormat(format)) return 0;
 
     ConversionTally tally, packedTally;

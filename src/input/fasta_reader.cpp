@@ -95,8 +95,14 @@ StageResult readGenomeText(TextSource& source, const std::string& path, std::str
         // a file that fits one chunk does not need it. Beyond that the text
         // grows by half, never past the bound.
         if (n == chunk.size() && coded.capacity() < 10'000'000) coded.reserve(10'000'000);
-        if (length + n > coded.capacity())
-            coded.reserve(std::min(std::max(coded.capacity() + coded.capacity() / 2, length + n), maxGenomeBases));
+        if (length + n > coded.capacity()) {
+            // A fresh string takes the capacity asked for; reserve on a full
+            // one may double it, past the bound.
+            std::string grown;
+            grown.reserve(std::min(std::max(coded.capacity() + coded.capacity() / 2, length + n), maxGenomeBases));
+            grown.assign(coded, 0, length);
+            coded.swap(grown);
+        }
         coded.resize(length + n);
         char* out = coded.data();
         std::size_t i = 0;
