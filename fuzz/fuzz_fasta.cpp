@@ -174,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         std::string coded;
         std::vector<FastaRecord> records;
-        fuzz::check(readGenomeFasta(packed + bytes.substr(0, 1 + size % 3), "genome.fa.gz", coded, records).has_value(),
+        fuzz::check(readGenomeFasta(packed + std::string(bytes.substr(0, 1 + size % 3)), "genome.fa.gz", coded, records).has_value(),
                     "bytes after the gzip stream accepted");
     }
     // A stream gives what the same bytes give.

@@ -1,6 +1,7 @@
 // velmora-compare REFERENCE PREDICTION: how many predicted starts agree with
 // a reference annotation of the same genome.
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -106,7 +107,14 @@ int runCompare(const std::vector<std::string>& arguments, std::ostream& console)
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    const int status = runCompare(arguments, std::cout);
+    int status = 0;
+    try {
+        status = runCompare(arguments, std::cout);
+    } catch (const std::bad_alloc&) {
+        // Whatever ran out, the user gets one line and a failure status, not an abort.
+        std::cout << "velmora-compare: out of memory\n";
+        status = 1;
+    }
     std::cout.flush();
     if (!std::cout) {
         std::cerr << "velmora-compare: standard output could not be written\n";
