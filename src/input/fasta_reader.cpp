@@ -6,6 +6,7 @@
 #include <limits>
 #include <unordered_set>
 
+#include "input/fields.h"
 #include "input/memory_bound.h"
 #include "input/nucleotide_coding.h"
 #include "input/text_source.h"
@@ -14,9 +15,8 @@ namespace velmora {
 
 namespace {
 
-constexpr bool isFastaSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+// The field rule's blanks, and the line feed the chunked reading still sees.
+bool isFastaSpace(char c) { return isFieldBlank(c) || c == '\n'; }
 
 // Per byte of a sequence line: its coded symbol, or a mark for white space
 // (skipped) and for the line feed (ends the line).
@@ -38,11 +38,8 @@ Failure genomeFailure(const std::string& path, const std::string& problem) {
 }  // namespace
 
 std::string headerId(std::string_view line) {
-    std::size_t begin = 1;
-    while (begin < line.size() && isFastaSpace(line[begin])) ++begin;
-    std::size_t end = begin;
-    while (end < line.size() && !isFastaSpace(line[end])) ++end;
-    return std::string(line.substr(begin, end - begin));
+    std::size_t pos = 0;
+    return line.empty() ? std::string() : std::string(nextField(line.substr(1), pos));
 }
 
 namespace {
