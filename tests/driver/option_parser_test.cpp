@@ -56,6 +56,29 @@ TEST(OptionParser, ReadsEveryFormOfOptionAndPositionalArguments) {
     EXPECT_EQ(optionValue(parsed, "name"), nullptr);
 }
 
+// Every option the correct subcommand will take fits the table.
+TEST(OptionParser, ASubcommandWithManyOptionsFitsOneTable) {
+    constexpr OptionSpec correctTable[] = {
+        {"outdir", 'o', true, "DIR"},      {"name", 'n', true, "NAME"},     {"format", 0, true, "F"},
+        {"translation-table", 0, true, "N"}, {"starts", 0, true, "CODONS"}, {"stops", 0, true, "CODONS"},
+        {"upstream", 0, true, "N"},        {"downstream", 0, true, "N"},    {"max-order", 0, true, "N"},
+        {"plain", 0, false},               {"force", 0, false},             {"quiet", 'q', false},
+        {"threads", 0, true, "N"},         {"model", 0, true, "FILE"},      {"no-report", 0, false},
+        {"locus-tag", 0, true, "PREFIX"},
+    };
+    CommandLine parsed;
+    ASSERT_EQ(parseCommandLine({"g.fa", "a.gff", "-o", "out", "-nrun", "--format=auto", "--translation-table", "4",
+                                "--starts=ATG,GTG", "--stops", "TAA,TGA", "--upstream=30", "--downstream", "20",
+                                "--max-order=2", "--plain", "--force", "-q", "--threads=8", "--model", "m.txt",
+                                "--no-report", "--locus-tag", "VEL"},
+                               correctTable, parsed),
+              "");
+    EXPECT_EQ(describe(parsed),
+              "outdir=out;name=run;format=auto;translation-table=4;starts=ATG,GTG;stops=TAA,TGA;upstream=30;"
+              "downstream=20;max-order=2;plain=;force=;quiet=;threads=8;model=m.txt;no-report=;locus-tag=VEL;"
+              "|g.fa;a.gff;");
+}
+
 TEST(OptionParser, NamesWhatIsWrong) {
     const struct {
         std::vector<std::string> arguments;
