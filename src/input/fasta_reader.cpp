@@ -80,13 +80,11 @@ StageResult readGenomeText(TextSource& source, const std::string& path, std::str
     for (;;) {
         const std::size_t n = source.read(chunk.data(), chunk.size());
         if (n == 0) break;
-        // The bound is checked before the text grows: a chunk adds at most n
-        // symbols, n records or n bytes of record ids.
-        if (length + n > maxGenomeBases ||
-            runBytesPerBase * (length + n) + records.size() * sizeof(FastaRecord) + idBytes > maxRunBytes)
-            return genomeFailure(path, "holds more than " + std::to_string(maxGenomeBases) +
-                                           " bases, more than the memory bound of " +
-                                           std::to_string(maxRunBytes >> 20) + " MiB allows");
+        // The bound is checked before the text grows (a chunk adds at most n
+        // symbols), counting what the records and their ids already hold.
+        if (runBytesPerBase * (length + n) + records.capacity() * sizeof(FastaRecord) + idBytes > maxRunBytes)
+            return genomeFailure(path, "is longer than the memory bound of " + std::to_string(maxRunBytes >> 20) +
+                                           " MiB allows (at most " + std::to_string(maxGenomeBases) + " bases)");
         if (records.back().id.size() > maxLineBytes) return genomeFailure(path, lineTooLongProblem());
         // Room for a genome of up to ten million letters without moving it;
         // a file that fits one chunk does not need it. Beyond that the text
@@ -122,6 +120,16 @@ StageResult readGenomeText(TextSource& source, const std::string& path, std::str
             }
             if (lineStart && chunk[i] == '>') {
                 if (!records.empty()) records.back().length = length - records.back().offset;
+                if (records.size() == records.capacity()) {
+                    // The list grows by half, old and new both held while it moves.
+                    const std::size_t grown = std::max<std::size_t>(16, records.capacity() + records.capacity() / 2);
+                    if (runBytesPerBase * length + (records.capacity() + grown) * sizeof(FastaRecord) + idBytes >
+                        maxRunBytes)
+                        return genomeFailure(path, "holds more records than the memory bound of " +
+                                                       std::to_string(maxRunBytes >> 20) + " MiB allows (" +
+                                                       std::to_string(records.size()) + " read)");
+                    records.reserve(grown);
+                }
                 records.push_back(FastaRecord{{}, length, 0});
                 inHeader = true;
                 inId = true;

@@ -53,6 +53,13 @@ std::string gzipMember(const std::string& text) {
     return packed;
 }
 
+std::string repeated(const std::string& text, std::size_t times) {
+    std::string out;
+    out.reserve(text.size() * times);
+    for (std::size_t i = 0; i < times; ++i) out += text;
+    return out;
+}
+
 std::string lastLine(const std::string& output) {
     std::string text = output;
     if (!text.empty() && text.back() == '\n') text.pop_back();
@@ -102,20 +109,35 @@ TEST(BoundedReading, EndlessInputsStopAtTheLineBound) {
     }
 }
 
-TEST(BoundedReading, AGzipBombStopsAtTheGenomeBoundInLittleMemory) {
+TEST(BoundedReading, GzipBombsStopAtTheGenomeBoundInLittleMemory) {
     Folder folder;
-    // 1 GiB of A in members of 1 MiB each, a few hundred kilobytes on disk.
-    const std::string member = gzipMember(std::string(1 << 20, 'A') );
-    std::string bomb = gzipMember(">bomb\n");
-    for (int i = 0; i < 1024; ++i) bomb += member;
-    testing::writeFile(folder.dir.file("bomb.fa.gz"), bomb);
-    const CommandResult result =
-        runLimited(testing::velmoraExecutable(), {"--settings", "settings.GFF3", "bomb.fa.gz", "genes.gff"},
-                   folder.dir.path().string(), 1500000);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(lastLine(result.output),
-              "Genome file bomb.fa.gz holds more than 715827882 bases, more than the memory bound of 2048 MiB allows");
-    EXPECT_EQ(result.errorOutput, "");
+    // 1 GiB of text in members of 1 MiB each, a megabyte or less on disk:
+    // one record of A, and empty records.
+    const struct {
+        const char* name;
+        std::string head;
+        std::string block;
+        long limitKiB;
+        std::string message;
+    } cases[] = {
+        {"bases", ">bomb\n", std::string(1 << 20, 'A'), 1500000,
+         "Genome file bomb.fa.gz is longer than the memory bound of 2048 MiB allows (at most 715827882 bases)"},
+        {"records", "", repeated(">\n", 1 << 19), 2200000,
+         "Genome file bomb.fa.gz holds more records than the memory bound of 2048 MiB allows (23031568 read)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string member = gzipMember(c.block);
+        std::string bomb = gzipMember(c.head);
+        for (int i = 0; i < 1024; ++i) bomb += member;
+        testing::writeFile(folder.dir.file("bomb.fa.gz"), bomb);
+        const CommandResult result =
+            runLimited(testing::velmoraExecutable(), {"--settings", "settings.GFF3", "bomb.fa.gz", "genes.gff"},
+                       folder.dir.path().string(), c.limitKiB);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(lastLine(result.output), c.message);
+        EXPECT_EQ(result.errorOutput, "");
+    }
 }
 
 TEST(BoundedReading, AGzipGenomeIsReadWholeOrRefused) {
