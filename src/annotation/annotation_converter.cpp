@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <algorithm>
 
+#include "annotation/gene_list_reader.h"
 #include "annotation/token_cursor.h"
 #include "input/fields.h"
 #include "input/leading_integer.h"
@@ -100,11 +101,11 @@ void convertGlimmer3Records(TextSource& source, const std::vector<FastaRecord>& 
 }
 
 // GFF3 CDS features on the genome's records; the rest is counted.
-StageResult convertGff3(const std::string& path, const std::vector<FastaRecord>& records, std::string& out,
-                        ConversionTally& tally) {
+StageResult convertGff3(TextSource& source, const std::string& name, const std::vector<FastaRecord>& records,
+                        std::string& out, ConversionTally& tally) {
     std::vector<CdsFeature> features;
     tally.gff3 = true;
-    if (StageResult failure = readGff3Cds(path, features, tally.gff3Rows)) return failure;
+    if (StageResult failure = readGff3Cds(source, name, features, tally.gff3Rows)) return failure;
     // A record is found by its FASTA id and by the seqid Velmora's own GFF3 output gives it.
     std::unordered_map<std::string, std::size_t> indexOf;
     for (std::size_t r = 0; r < records.size(); ++r) {
@@ -154,19 +155,13 @@ void copyGeneList(TextSource& source, std::string& out) {
 
 }  // namespace
 
-StageResult convertAnnotation(const std::string& annotationPath, const std::string& geneListPath,
-                              const std::string& format, const std::vector<FastaRecord>& records,
+StageResult convertAnnotation(TextSource& source, const std::string& name, const std::string& format,
+                              const std::vector<FastaRecord>& records, std::string& geneList,
                               ConversionTally& tally) {
     tally = ConversionTally{};
-    TextSource source;
-    if (!source.open(annotationPath)) {
-        if (source.openProblem() == "does not exist") return fail("File " + annotationPath + " not found");
-        return fail("Annotation file " + annotationPath + " " + source.openProblem());
-    }
+    geneList.clear();
     if (!isKnownInputFormat(format))
         return fail("INPUT format \"" + format + "\" is not known; use one of " + knownInputFormatList());
-
-    std::string geneList;
     if (format == "REFSEQ" || format == "GENBANK")
         convertProteinTable(source, geneList);
     else if (format == "MED")
@@ -178,20 +173,66 @@ StageResult convertAnnotation(const std::string& annotationPath, const std::stri
     else if (format == "GENEMARKS")
         convertGeneMarkS(source, geneList);
     else if (format == "GFF3") {
-        if (StageResult failure = convertGff3(annotationPath, records, geneList, tally)) return failure;
+        if (StageResult failure = convertGff3(source, name, records, geneList, tally)) return failure;
     }
     if (std::string problem = source.streamProblem(); !problem.empty())
-        return fail("Annotation file " + annotationPath + " " + problem);
+        return fail("Annotation file " + name + " " + problem);
+    return std::nullopt;
+}
 
-    std::FILE* file = std::fopen(geneListPath.c_str(), "w");
+StageResult writeGeneList(const std::string& path, const std::string& geneList) {
+    std::FILE* file = std::fopen(path.c_str(), "w");
     if (!file)
-        return fail("Prediction table " + geneListPath + " (which first holds the gene list) cannot be written: " +
+        return fail("Prediction table " + path + " (which first holds the gene list) cannot be written: " +
                     std::strerror(errno));
     const bool written = std::fwrite(geneList.data(), 1, geneList.size(), file) == geneList.size();
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed)
-        return fail("Prediction table " + geneListPath + " (which first holds the gene list) could not be written");
+        return fail("Prediction table " + path + " (which first holds the gene list) could not be written");
     return std::nullopt;
+}
+
+StageResult readAnnotationGenes(TextSource& source, const std::string& name, const std::string& format,
+                                const std::vector<FastaRecord>& records, std::vector<GeneRecord>& genes,
+                                ConversionTally& tally) {
+    genes.clear();
+    std::string geneList;
+    if (StageResult failure = convertAnnotation(source, name, format, records, geneList, tally)) return failure;
+    TextSource list;
+    list.openBytes(geneList);
+    return readGeneList(list, "the gene list of " + name, records, genes);
+}
+
+namespace {
+
+StageResult openAnnotation(TextSource& source, const std::string& path) {
+    if (source.open(path)) return std::nullopt;
+    if (source.openProblem() == "does not exist") return fail("File " + path + " not found");
+    return fail("Annotation file " + path + " " + source.openProblem());
+}
+
+}  // namespace
+
+StageResult readAnnotationGenes(const std::string& path, const std::string& format,
+                                const std::vector<FastaRecord>& records, std::vector<GeneRecord>& genes,
+                                ConversionTally& tally) {
+    genes.clear();
+    tally = ConversionTally{};
+    TextSource source;
+    if (StageResult failure = openAnnotation(source, path)) return failure;
+    return readAnnotationGenes(source, path, format, records, genes, tally);
+}
+
+StageResult convertAnnotation(const std::string& annotationPath, const std::string& geneListPath,
+                              const std::string& format, const std::vector<FastaRecord>& records,
+                              ConversionTally& tally) {
+    tally = ConversionTally{};
+    TextSource source;
+    if (StageResult failure = openAnnotation(source, annotationPath)) return failure;
+    std::string geneList;
+    if (StageResult failure = convertAnnotation(source, annotationPath, format, records, geneList, tally))
+        return failure;
+    return writeGeneList(geneListPath, geneList);
 }
 
 StageResult convertAnnotation(const std::string& annotationPath, const std::string& geneListPath,

@@ -1,15 +1,18 @@
 #pragma once
 // Turns an initial annotation in one of the supported formats into the gene
-// list file: one gene per line, "left right strand", followed by the record id
-// where the format names records.
+// list: one gene per line, "left right strand", followed by the record id
+// where the format names records; as text, as the gene list file, or read
+// back into gene records.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "annotation/gene_record.h"
 #include "annotation/gff3_reader.h"
 #include "input/failure.h"
 #include "input/fasta_reader.h"
+#include "input/text_source.h"
 #include "velmora/annotation_tally.h"
 
 namespace velmora {
@@ -22,6 +25,25 @@ namespace velmora {
 StageResult convertAnnotation(const std::string& annotationPath, const std::string& geneListPath,
                               const std::string& format, const std::vector<FastaRecord>& records,
                               ConversionTally& tally);
+
+// The gene list text of the annotation in source (open) in the named format,
+// records as above; name stands for the annotation file in messages.
+StageResult convertAnnotation(TextSource& source, const std::string& name, const std::string& format,
+                              const std::vector<FastaRecord>& records, std::string& geneList,
+                              ConversionTally& tally);
+
+// The gene list file, at the prediction table's path in the two-argument run.
+StageResult writeGeneList(const std::string& path, const std::string& geneList);
+
+// Converts the annotation and reads the gene list back in memory: genes
+// receives what readGeneList keeps of it, in the file frame and file order.
+StageResult readAnnotationGenes(TextSource& source, const std::string& name, const std::string& format,
+                                const std::vector<FastaRecord>& records, std::vector<GeneRecord>& genes,
+                                ConversionTally& tally);
+// The same from the file at path, plain or gzip.
+StageResult readAnnotationGenes(const std::string& path, const std::string& format,
+                                const std::vector<FastaRecord>& records, std::vector<GeneRecord>& genes,
+                                ConversionTally& tally);
 
 // The same for a genome of one record whose id does not matter.
 StageResult convertAnnotation(const std::string& annotationPath, const std::string& geneListPath,

@@ -1,13 +1,8 @@
 #include "annotation/annotation_set.h"
 
-#include <cstdio>
-#include <filesystem>
 #include <limits>
 
-#include <unistd.h>
-
 #include "annotation/annotation_converter.h"
-#include "annotation/gene_list_reader.h"
 #include "annotation/velmora_table.h"
 #include "input/text_source.h"
 
@@ -15,24 +10,20 @@ namespace velmora {
 
 namespace {
 
-// The INPUT formats, through the converter and the gene list reader Velmora uses.
-StageResult readThroughGeneList(const std::string& path, const std::string& format, AnnotationSet& set) {
-    std::error_code error;
-    std::filesystem::path folder = std::filesystem::temp_directory_path(error);
-    if (error) folder = "/tmp";
-    std::string geneListPath = (folder / "velmora-compare-XXXXXX").string();
-    const int descriptor = mkstemp(geneListPath.data());
-    if (descriptor < 0) return fail("A temporary gene list file cannot be created in " + folder.string());
-    ::close(descriptor);
-    std::vector<GeneRecord> records;
-    StageResult failure = convertAnnotation(path, geneListPath, format);
-    // The genome is not known here: the largest size leaves only the codon check of the filter.
-    if (!failure) failure = readGeneList(geneListPath, std::numeric_limits<std::int32_t>::max(), records);
-    std::remove(geneListPath.c_str());
-    if (failure) return failure;
+// The genome is not known here: one record of the largest size leaves only
+// the codon check of the gene list filter.
+const std::vector<FastaRecord> unknownGenome{FastaRecord{{}, 0, static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())}};
+
+void addGenes(const std::vector<GeneRecord>& records, AnnotationSet& set) {
     for (const GeneRecord& record : records)
         set.genes.push_back(geneFromEnds({}, record.left, record.right, record.forward));
-    return std::nullopt;
+}
+
+void addFeatures(std::vector<CdsFeature>& features, AnnotationSet& set) {
+    set.fromGff3 = true;
+    set.genes.reserve(features.size());
+    for (CdsFeature& feature : features)
+        set.genes.push_back(geneFromEnds(std::move(feature.seqid), feature.start, feature.end, feature.forward));
 }
 
 }  // namespace
@@ -61,15 +52,39 @@ ComparedGene geneFromEnds(std::string record, std::int32_t left, std::int32_t ri
     return gene;
 }
 
+StageResult readAnnotationSet(TextSource& source, const std::string& name, const std::string& format,
+                              AnnotationSet& set) {
+    set = AnnotationSet{};
+    if (format == "GFF3") {
+        std::vector<CdsFeature> features;
+        if (StageResult failure = readGff3Cds(source, name, features, set.gff3)) return failure;
+        addFeatures(features, set);
+        return std::nullopt;
+    }
+    if (format == "VELMORA") return readVelmoraTable(source, name, set);
+    if (!isComparisonFormat(format))
+        return fail("Format \"" + format + "\" is not known; use one of " + comparisonFormatList());
+    // The INPUT formats, through the converter and the gene list reader Velmora runs with.
+    std::vector<GeneRecord> records;
+    ConversionTally tally;
+    if (StageResult failure = readAnnotationGenes(source, name, format, unknownGenome, records, tally)) return failure;
+    addGenes(records, set);
+    return std::nullopt;
+}
+
+StageResult readAnnotationSet(std::string_view bytes, const std::string& name, const std::string& format,
+                              AnnotationSet& set) {
+    TextSource source;
+    source.openBytes(bytes);
+    return readAnnotationSet(source, name, format, set);
+}
+
 StageResult readAnnotationSet(const std::string& path, const std::string& format, AnnotationSet& set) {
     set = AnnotationSet{};
     if (format == "GFF3") {
         std::vector<CdsFeature> features;
         if (StageResult failure = readGff3Cds(path, features, set.gff3)) return failure;
-        set.fromGff3 = true;
-        set.genes.reserve(features.size());
-        for (CdsFeature& feature : features)
-            set.genes.push_back(geneFromEnds(std::move(feature.seqid), feature.start, feature.end, feature.forward));
+        addFeatures(features, set);
         return std::nullopt;
     }
     if (format == "VELMORA") {
@@ -79,7 +94,11 @@ StageResult readAnnotationSet(const std::string& path, const std::string& format
     }
     if (!isComparisonFormat(format))
         return fail("Format \"" + format + "\" is not known; use one of " + comparisonFormatList());
-    return readThroughGeneList(path, format, set);
+    std::vector<GeneRecord> records;
+    ConversionTally tally;
+    if (StageResult failure = readAnnotationGenes(path, format, unknownGenome, records, tally)) return failure;
+    addGenes(records, set);
+    return std::nullopt;
 }
 
 }  // namespace velmora

@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "annotation/gff3_reader.h"
 #include "input/failure.h"
+#include "input/text_source.h"
 
 namespace velmora {
 
@@ -41,10 +43,18 @@ struct AnnotationSet {
 ComparedGene geneFromEnds(std::string record, std::int32_t left, std::int32_t right, bool forward);
 
 // Reads path in format (one of comparisonFormats) into set. The INPUT formats
-// go through the converter and the gene list reader Velmora runs with (for
-// now by a temporary gene list file, removed again). In a Velmora table the
-// rows sharing one stop are the candidates of one gene; its start is the row
-// with the highest true posterior, the first on ties.
+// go through the converter and the gene list reader Velmora runs with, in
+// memory. In a Velmora table the rows sharing one stop are the candidates of
+// one gene; its start is the row with the highest true posterior, the first
+// on ties.
 StageResult readAnnotationSet(const std::string& path, const std::string& format, AnnotationSet& set);
+
+// The same for the whole content of a file in memory (plain or gzip, told
+// from the bytes), and from an open source; name stands for the file in
+// messages.
+StageResult readAnnotationSet(std::string_view bytes, const std::string& name, const std::string& format,
+                              AnnotationSet& set);
+StageResult readAnnotationSet(TextSource& source, const std::string& name, const std::string& format,
+                              AnnotationSet& set);
 
 }  // namespace velmora

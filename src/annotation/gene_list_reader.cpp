@@ -20,6 +20,12 @@ StageResult readGeneList(const std::string& path, const std::vector<FastaRecord>
     genes.clear();
     TextSource source;
     if (!source.open(path)) return fail("Open " + path + " errors");
+    return readGeneList(source, path, records, genes);
+}
+
+StageResult readGeneList(TextSource& source, const std::string& path, const std::vector<FastaRecord>& records,
+                         std::vector<GeneRecord>& genes) {
+    genes.clear();
     const bool named = records.size() > 1;
     std::unordered_map<std::string, std::int32_t> indexOf;
     if (named)

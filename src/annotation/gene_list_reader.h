@@ -9,6 +9,7 @@
 #include "annotation/gene_record.h"
 #include "input/failure.h"
 #include "input/fasta_reader.h"
+#include "input/text_source.h"
 
 namespace velmora {
 
@@ -22,6 +23,10 @@ StageResult readGeneList(const std::string& path, std::int32_t genomeSize, std::
 // the strand token, and the filter uses that record's length. With one record
 // the rest of the line is ignored, as above.
 StageResult readGeneList(const std::string& path, const std::vector<FastaRecord>& records,
+                         std::vector<GeneRecord>& genes);
+
+// The same from an open source; name stands for the file in messages.
+StageResult readGeneList(TextSource& source, const std::string& name, const std::vector<FastaRecord>& records,
                          std::vector<GeneRecord>& genes);
 
 // The filter of readGeneList for one line, with the ends in either order.

@@ -87,10 +87,10 @@ void countLeftOut(LeftOut reason, Gff3Tally& tally) {
 
 }  // namespace
 
-namespace {
-
-StageResult readGff3Text(TextSource& source, const std::string& path, std::vector<CdsFeature>& features,
-                         Gff3Tally& tally) {
+StageResult readGff3Cds(TextSource& source, const std::string& path, std::vector<CdsFeature>& features,
+                        Gff3Tally& tally) {
+    features.clear();
+    tally = Gff3Tally{};
 
     // Split rows are known only once every row is read, so rows wait here.
     std::vector<CdsRow> rows;
@@ -153,14 +153,12 @@ StageResult readGff3Text(TextSource& source, const std::string& path, std::vecto
     return std::nullopt;
 }
 
-}  // namespace
-
 StageResult readGff3Cds(const std::string& path, std::vector<CdsFeature>& features, Gff3Tally& tally) {
     features.clear();
     tally = Gff3Tally{};
     TextSource source;
     if (!source.open(path)) return fail("GFF3 file " + path + " " + source.openProblem());
-    return readGff3Text(source, path, features, tally);
+    return readGff3Cds(source, path, features, tally);
 }
 
 StageResult readGff3Cds(std::string_view bytes, const std::string& name, std::vector<CdsFeature>& features,
@@ -169,7 +167,7 @@ StageResult readGff3Cds(std::string_view bytes, const std::string& name, std::ve
     tally = Gff3Tally{};
     TextSource source;
     source.openBytes(bytes);
-    return readGff3Text(source, name, features, tally);
+    return readGff3Cds(source, name, features, tally);
 }
 
 StageResult readGff3Cds(std::istream& stream, const std::string& name, std::vector<CdsFeature>& features,
@@ -178,7 +176,7 @@ StageResult readGff3Cds(std::istream& stream, const std::string& name, std::vect
     tally = Gff3Tally{};
     TextSource source;
     source.openStream(stream);
-    return readGff3Text(source, name, features, tally);
+    return readGff3Cds(source, name, features, tally);
 }
 
 namespace {

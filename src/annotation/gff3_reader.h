@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "input/failure.h"
+#include "input/text_source.h"
 #include "velmora/annotation_tally.h"
 
 namespace velmora {
@@ -40,6 +41,9 @@ StageResult readGff3Cds(const std::string& path, std::vector<CdsFeature>& featur
 StageResult readGff3Cds(std::string_view bytes, const std::string& name, std::vector<CdsFeature>& features,
                         Gff3Tally& tally);
 StageResult readGff3Cds(std::istream& stream, const std::string& name, std::vector<CdsFeature>& features,
+                        Gff3Tally& tally);
+// The same from an open source.
+StageResult readGff3Cds(TextSource& source, const std::string& name, std::vector<CdsFeature>& features,
                         Gff3Tally& tally);
 
 }  // namespace velmora

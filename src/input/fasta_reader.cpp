@@ -48,8 +48,10 @@ namespace {
 // instead of holding a text the run would refuse anyway.
 constexpr std::size_t maxGenomeBases = static_cast<std::size_t>(maxRunBytes / runBytesPerBase);
 
-StageResult readGenomeText(TextSource& source, const std::string& path, std::string& coded,
-                           std::vector<FastaRecord>& records) {
+}  // namespace
+
+StageResult readGenomeFasta(TextSource& source, const std::string& path, std::string& coded,
+                            std::vector<FastaRecord>& records) {
     coded.clear();
     records.clear();
     // The first line must be a header; a GFF3 file may carry the genome after
@@ -162,8 +164,6 @@ StageResult readGenomeText(TextSource& source, const std::string& path, std::str
     return std::nullopt;
 }
 
-}  // namespace
-
 StageResult readGenomeFasta(const std::string& path, std::string& coded, std::vector<FastaRecord>& records) {
     coded.clear();
     records.clear();
@@ -172,21 +172,21 @@ StageResult readGenomeFasta(const std::string& path, std::string& coded, std::ve
         if (source.openProblem() == "does not exist") return fail("file " + path + " not found!");
         return genomeFailure(path, source.openProblem());
     }
-    return readGenomeText(source, path, coded, records);
+    return readGenomeFasta(source, path, coded, records);
 }
 
 StageResult readGenomeFasta(std::string_view bytes, const std::string& name, std::string& coded,
                             std::vector<FastaRecord>& records) {
     TextSource source;
     source.openBytes(bytes);
-    return readGenomeText(source, name, coded, records);
+    return readGenomeFasta(source, name, coded, records);
 }
 
 StageResult readGenomeFasta(std::istream& stream, const std::string& name, std::string& coded,
                             std::vector<FastaRecord>& records) {
     TextSource source;
     source.openStream(stream);
-    return readGenomeText(source, name, coded, records);
+    return readGenomeFasta(source, name, coded, records);
 }
 
 }  // namespace velmora

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "input/failure.h"
+#include "input/text_source.h"
 #include "velmora/genome.h"
 
 namespace velmora {
@@ -29,6 +30,9 @@ StageResult readGenomeFasta(const std::string& path, std::string& coded, std::ve
 StageResult readGenomeFasta(std::string_view bytes, const std::string& name, std::string& coded,
                             std::vector<FastaRecord>& records);
 StageResult readGenomeFasta(std::istream& stream, const std::string& name, std::string& coded,
+                            std::vector<FastaRecord>& records);
+// The same from an open source.
+StageResult readGenomeFasta(TextSource& source, const std::string& name, std::string& coded,
                             std::vector<FastaRecord>& records);
 
 }  // namespace velmora
