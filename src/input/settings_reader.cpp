@@ -9,10 +9,8 @@
 
 namespace velmora {
 
-namespace {
-
-StageResult readSettingsText(TextSource& source, const std::string& path, std::ostream& console,
-                             RunSettings& settings) {
+StageResult readSettings(TextSource& source, const std::string& path, std::ostream& console,
+                         RunSettings& settings) {
     console << "SETTINGS ...\n";
 
     std::string shortCodonKey;  // first START or STOP value too short to hold a codon
@@ -57,29 +55,27 @@ StageResult readSettingsText(TextSource& source, const std::string& path, std::o
     return validateSettings(settings, path);
 }
 
-}  // namespace
-
 StageResult readSettings(const std::string& path, std::ostream& console, RunSettings& settings) {
     TextSource source;
     if (!source.open(path)) {
         if (source.openProblem() == "does not exist") return fail("Settings file " + path + " is missing in this folder.");
         return fail("Settings file " + path + " " + source.openProblem());
     }
-    return readSettingsText(source, path, console, settings);
+    return readSettings(source, path, console, settings);
 }
 
 StageResult readSettings(std::string_view bytes, const std::string& name, std::ostream& console,
                          RunSettings& settings) {
     TextSource source;
     source.openBytes(bytes);
-    return readSettingsText(source, name, console, settings);
+    return readSettings(source, name, console, settings);
 }
 
 StageResult readSettings(std::istream& stream, const std::string& name, std::ostream& console,
                          RunSettings& settings) {
     TextSource source;
     source.openStream(stream);
-    return readSettingsText(source, name, console, settings);
+    return readSettings(source, name, console, settings);
 }
 
 StageResult validateSettings(const RunSettings& settings, const std::string& path) {

@@ -9,6 +9,7 @@
 
 #include "input/failure.h"
 #include "input/run_settings.h"
+#include "input/text_source.h"
 
 namespace velmora {
 
@@ -28,6 +29,9 @@ StageResult readSettings(const std::string& path, std::ostream& console, RunSett
 StageResult readSettings(std::string_view bytes, const std::string& name, std::ostream& console,
                          RunSettings& settings);
 StageResult readSettings(std::istream& stream, const std::string& name, std::ostream& console,
+                         RunSettings& settings);
+// The same from an open source.
+StageResult readSettings(TextSource& source, const std::string& name, std::ostream& console,
                          RunSettings& settings);
 
 // The checks the later stages need: windows and order not negative, tables
