@@ -61,12 +61,47 @@ StageResult detect(TextSource& source, const std::string& name, std::string& for
     return std::nullopt;
 }
 
+// Lines a gene finder's list may put before its rows.
+constexpr int listHeadLines = 64;
+
+// "101 400 +": the gene list layout itself.
+bool isMedRow(const std::vector<std::string_view>& fields) {
+    std::int32_t left = 0, right = 0;
+    return fields.size() == 3 && parseWholeInteger(fields[0], left) && parseWholeInteger(fields[1], right) &&
+           (fields[2] == "+" || fields[2] == "-");
+}
+
+// The INPUT formats whose files say what they are only in their head: the
+// GeneMarkS list names its program, the GenBank/RefSeq protein table has a
+// "Location Strand ..." column line (both tables read alike), and a MED file
+// starts with a gene list row.
+std::string detectListFormat(std::string_view bytes) {
+    TextSource source;
+    source.openBytes(bytes);
+    std::vector<std::string_view> fields;
+    std::string line;
+    bool first = true;
+    for (int n = 0; n < listHeadLines && source.readLine(line); ++n) {
+        if (isBlankLine(line)) continue;
+        if (line.find("GeneMark") != std::string::npos) return "GENEMARKS";
+        splitFields(line, fields);
+        if (fields.size() >= 2 && fields[0] == "Location" && fields[1] == "Strand") return "REFSEQ";
+        if (first && isMedRow(fields)) return "MED";
+        first = false;
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string detectAnnotationFormat(std::string_view bytes) {
     std::string format;
-    if (detectComparisonFormat(bytes, {}, format) || format == "VELMORA") return {};
-    return format;
+    if (detectComparisonFormat(bytes, {}, format)) return {};
+    if (format == "GFF3" || format == "GLIMMER3") return format;
+    // A Velmora table is an output; read as a gene list it would lose nothing
+    // but is no annotation of a gene finder.
+    if (format == "VELMORA") return {};
+    return detectListFormat(bytes);
 }
 
 StageResult detectComparisonFormat(std::string_view bytes, const std::string& name, std::string& format) {

@@ -11,9 +11,12 @@ namespace velmora {
 
 // The INPUT format of an annotation given as the whole content of its file
 // (plain or gzip): "GFF3" (a "##gff-version" line or a first feature line of
-// nine tab-separated columns) or "GLIMMER3" (a ">" line, then "id start end
-// frame score" rows); empty when neither fits, the bytes cannot be decoded,
-// or they hold a Velmora table (an output, not an INPUT format).
+// nine tab-separated columns), "GLIMMER3" (a ">" line, then "id start end
+// frame score" rows), "GENEMARKS" (a line naming GeneMark in the first 64),
+// "REFSEQ" (a protein table's "Location Strand ..." line there; GENBANK reads
+// alike) or "MED" (a first row "left right strand"); empty when none fits,
+// the bytes cannot be decoded, or they hold a Velmora table (an output, not
+// an INPUT format).
 std::string detectAnnotationFormat(std::string_view bytes);
 
 // The comparison's view of the same lines: also "VELMORA" for Velmora's

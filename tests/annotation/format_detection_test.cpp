@@ -21,7 +21,15 @@ TEST(FormatDetection, TellsTheFormatFromTheFirstLines) {
         {"Glimmer3", ">chr\norf00001      101      400  +2     5.42\n", "GLIMMER3", "GLIMMER3"},
         {"Velmora table", tableLine + "\n", "VELMORA", ""},
         {"Velmora table with records", ">chr\n" + tableLine + "\n", "VELMORA", ""},
-        {"MED gene list", "101 400 +\n", "", ""},
+        {"MED gene list", "101 400 +\n602 900 -\n", "", "MED"},
+        {"GeneMarkS list", "GeneMark.hmm PROKARYOTIC (Version 3.25)\nSequence file name: g.fna\n\n"
+                           "   Gene    Strand    LeftEnd    RightEnd       Gene     Class\n"
+                           "    #                                         Length\n    1        +         101         400\n",
+         "", "GENEMARKS"},
+        {"protein table", "Escherichia coli, complete genome - 1..4641652\n4140 proteins\n"
+                          "Location\tStrand\tLength\tPID\tGene\tSynonym\tCode\tCOG\tProduct\n190..255\t+\t21\t1\tthrL\n",
+         "", "REFSEQ"},
+        {"text of no format", "hello\n101 400 +\n", "", ""},
         {"Glimmer3 rows without a header", "orf00001      101      400  +2     5.42\n", "", ""},
         {"empty", "", "", ""},
     };
