@@ -8,12 +8,12 @@
 
 namespace velmora {
 
-void sortForTable(std::vector<GeneRecord>& records) {
-    std::stable_sort(records.begin(), records.end(), [](const GeneRecord& a, const GeneRecord& b) {
-        if (a.right != b.right) return a.right > b.right;
-        return a.left < b.left;
-    });
+bool precedesInTable(const GeneRecord& a, const GeneRecord& b) {
+    if (a.right != b.right) return a.right > b.right;
+    return a.left < b.left;
 }
+
+void sortForTable(std::vector<GeneRecord>& records) { std::stable_sort(records.begin(), records.end(), precedesInTable); }
 
 void appendTableLine(std::string& out, const GeneRecord& record) {
     appendIntegerField(out, record.left, tableEndWidth);
@@ -40,6 +40,27 @@ StageResult writeTisTable(std::vector<GeneRecord>& records, const std::string& p
         text += '>' + genomeRecords[r].id + '\n';
         for (; next < records.size() && records[next].record == static_cast<std::int32_t>(r); ++next)
             appendTableLine(text, records[next]);
+    }
+    return writeTextFile(path, text);
+}
+
+StageResult writeTisTable(std::vector<const GeneRecord*> records, const std::string& path,
+                          const std::vector<FastaRecord>& genomeRecords) {
+    std::stable_sort(records.begin(), records.end(),
+                     [](const GeneRecord* a, const GeneRecord* b) { return precedesInTable(*a, *b); });
+    std::string text;
+    text.reserve(records.size() * tableLineReserve);
+    if (genomeRecords.size() <= 1) {
+        for (const GeneRecord* record : records) appendTableLine(text, *record);
+        return writeTextFile(path, text);
+    }
+    std::stable_sort(records.begin(), records.end(),
+                     [](const GeneRecord* a, const GeneRecord* b) { return a->record < b->record; });
+    std::size_t next = 0;
+    for (std::size_t r = 0; r < genomeRecords.size(); ++r) {
+        text += '>' + genomeRecords[r].id + '\n';
+        for (; next < records.size() && records[next]->record == static_cast<std::int32_t>(r); ++next)
+            appendTableLine(text, *records[next]);
     }
     return writeTextFile(path, text);
 }

@@ -11,6 +11,9 @@
 
 namespace velmora {
 
+// Table order: right end descending, then left end ascending.
+bool precedesInTable(const GeneRecord& a, const GeneRecord& b);
+
 // Sorts records into table order in place (stable: records equal in both keys
 // keep their order).
 void sortForTable(std::vector<GeneRecord>& records);
@@ -25,6 +28,11 @@ StageResult writeTisTable(std::vector<GeneRecord>& records, const std::string& p
 // each group under a line ">id" and sorted as above. With one record the
 // table is exactly that of the overload above.
 StageResult writeTisTable(std::vector<GeneRecord>& records, const std::string& path,
+                          const std::vector<FastaRecord>& genomeRecords);
+
+// The same table of records held elsewhere (a correction result's), sorting
+// the pointers instead of the records.
+StageResult writeTisTable(std::vector<const GeneRecord*> records, const std::string& path,
                           const std::vector<FastaRecord>& genomeRecords);
 
 }  // namespace velmora
