@@ -1,8 +1,9 @@
 // Input: one byte picking the annotation format and whether the genome has one
 // record or three, two bytes of genome size, then the annotation file. The
 // file is converted to a gene list (plain and gzip-compressed, which must
-// agree) and read back; the genes kept must pass the reader's own filter. The comparison command's readers of the same file
-// (GFF3, Velmora tables, format detection) run too.
+// agree) and read back, all in memory; the genes kept must pass the reader's
+// own filter. The comparison command's readers of the same bytes (GFF3,
+// Velmora tables, every format, format detection) run too.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -43,10 +44,10 @@ void checkGenes(const std::vector<GeneRecord>& genes, const std::vector<FastaRec
     }
 }
 
-void checkGff3(const std::string& path) {
+void checkGff3(std::string_view bytes) {
     std::vector<CdsFeature> features;
     Gff3Tally tally;
-    if (readGff3Cds(path, features, tally)) return;
+    if (readGff3Cds(bytes, "annotation.gff", features, tally)) return;
     fuzz::check(tally.kept == static_cast<std::int64_t>(features.size()), "GFF3 kept count");
     fuzz::check(tally.cdsRows == tally.kept + tally.badCoordinates + tally.badStrand + tally.pseudo + tally.partial +
                                      tally.split + tally.notWholeCodons,
@@ -57,13 +58,15 @@ void checkGff3(const std::string& path) {
     }
 }
 
-void checkComparisonReaders(const std::string& path, const std::string& format) {
+void checkComparisonReaders(std::string_view bytes, const std::string& name, const std::string& format) {
     std::string detected;
-    if (!detectAnnotationFormat(path, detected))
+    if (!detectComparisonFormat(bytes, name, detected))
         fuzz::check(detected.empty() || isComparisonFormat(detected), "detected an unknown format");
+    const std::string input = detectAnnotationFormat(bytes);
+    fuzz::check(input.empty() || isKnownInputFormat(input), "detected a format INPUT does not know");
     if (!isComparisonFormat(format)) return;
     AnnotationSet set;
-    if (readAnnotationSet(path, format, set)) return;
+    if (readAnnotationSet(bytes, name, format, set)) return;
     for (const ComparedGene& gene : set.genes) {
         const std::int32_t left = gene.forward ? gene.start : gene.stop;
         const std::int32_t right = gene.forward ? gene.stop : gene.start;
@@ -111,10 +114,6 @@ std::string glimmer3RecordsList(std::string_view text, const std::vector<FastaRe
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 3) return -1;
     static const std::vector<std::string> formats = formatChoices();
-    static const std::string plainPath = fuzz::scratchPath("annotation.txt");
-    static const std::string gzipPath = fuzz::scratchPath("annotation.txt.gz");
-    static const std::string plainList = fuzz::scratchPath("genes.txt");
-    static const std::string gzipList = fuzz::scratchPath("genes.gz.txt");
     const std::string& format = formats[data[0] % formats.size()];
     const bool severalRecords = data[0] / formats.size() % 2 == 1;
     // The largest value stands for the comparison's unknown genome.
@@ -127,29 +126,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         records.push_back(FastaRecord{"", records[1].offset + records[1].length, 5000});
     }
     const std::string_view bytes = fuzz::asText(data + 3, size - 3);
-    fuzz::writeFile(plainPath, bytes);
-    fuzz::writeGzipFile(gzipPath, bytes);
+    const std::string packed = fuzz::gzipBytes(bytes);
+    const std::string name = "annotation.txt";
 
-    checkComparisonReaders(plainPath, format);
-    if (format == "GFF3") checkGff3(plainPath);
+    checkComparisonReaders(bytes, name, format);
+    if (format == "GFF3") checkGff3(bytes);
     if (!isKnownInputFormat(format)) return 0;
 
     ConversionTally tally, packedTally;
-    const bool ok = !convertAnnotation(plainPath, plainList, format, records, tally);
-    const bool packedOk = !convertAnnotation(gzipPath, gzipList, format, records, packedTally);
+    std::string list, packedList;
+    TextSource plainSource, packedSource;
+    plainSource.openBytes(bytes);
+    packedSource.openBytes(packed);
+    const bool ok = !convertAnnotation(plainSource, name, format, records, list, tally);
+    const bool packedOk = !convertAnnotation(packedSource, name, format, records, packedList, packedTally);
     if (!fuzz::looksCompressed(bytes)) {
         fuzz::check(ok == packedOk, "plain and gzip annotation differ in success");
-        if (ok) fuzz::check(fuzz::readFile(plainList) == fuzz::readFile(gzipList), "plain and gzip gene lists differ");
+        if (ok) fuzz::check(list == packedList, "plain and gzip gene lists differ");
     }
     if (!ok) return 0;
     if (format == "GLIMMER3" && severalRecords && !fuzz::looksCompressed(bytes))
-        fuzz::check(fuzz::readFile(plainList) == glimmer3RecordsList(bytes, records),
+        fuzz::check(list == glimmer3RecordsList(bytes, records),
                     "Glimmer3 rows of several records convert to other genes than they name");
     std::vector<GeneRecord> genes;
-    if (!readGeneList(plainList, records, genes)) checkGenes(genes, records);
+    TextSource listSource;
+    listSource.openBytes(list);
+    if (!readGeneList(listSource, "genes", records, genes)) checkGenes(genes, records);
     if (format == "GFF3") {
         // Every kept CDS row is a gene line, unless its record is unknown or too short.
-        const std::string list = fuzz::readFile(plainList);
         const auto lines = static_cast<std::int64_t>(std::count(list.begin(), list.end(), '\n'));
         fuzz::check(tally.gff3 && lines == tally.gff3Rows.kept - tally.unknownRecord - tally.beyondRecord,
                     "GFF3 gene lines do not match the tally");

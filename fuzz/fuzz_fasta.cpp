@@ -1,9 +1,11 @@
-// The input as a genome file, read plain and gzip-compressed: both must give
-// the same records; an accepted genome must give strands and a composition
-// that agree with it.
+// The input as the bytes of a genome file, read plain, gzip-compressed, as
+// two gzip members and as a stream: all must give the records the reader's
+// rules give, and bytes after a gzip stream are refused; an accepted genome
+// must give strands and a composition that agree with it.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <sstream>
 #include <unordered_set>
 
 #include "fuzz_support.h"
@@ -99,11 +101,11 @@ bool sameRecords(const std::vector<FastaRecord>& a, const std::vector<FastaRecor
     return true;
 }
 
-// Reads the file and holds the outcome to the oracle.
-void readAndCompare(const std::string& path, std::string_view text) {
+// Reads the file's bytes and holds the outcome to the oracle.
+void readAndCompare(std::string_view bytes, std::string_view text) {
     std::string coded;
     std::vector<FastaRecord> records;
-    const bool ok = !readGenomeFasta(path, coded, records);
+    const bool ok = !readGenomeFasta(bytes, "genome.fa", coded, records);
     const Reference ref = referenceRead(text);
     fuzz::check(ok == ref.ok, "genome accepted or refused against the reader's rules");
     if (!ok) return;
@@ -155,21 +157,36 @@ void checkGenome(const std::string& coded, const std::vector<FastaRecord>& recor
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes = fuzz::asText(data, size);
-    static const std::string plainPath = fuzz::scratchPath("genome.fa");
-    static const std::string gzipPath = fuzz::scratchPath("genome.fa.gz");
-    static const std::string paddedPath = fuzz::scratchPath("padded.fa");
     // The oracle reads bytes as they are, so gzip-looking inputs only need to not crash.
     if (fuzz::looksCompressed(bytes)) {
         std::string coded;
         std::vector<FastaRecord> records;
-        fuzz::writeFile(plainPath, bytes);
-        if (!readGenomeFasta(plainPath, coded, records)) checkGenome(coded, records);
+        if (!readGenomeFasta(bytes, "genome.fa", coded, records)) checkGenome(coded, records);
         return 0;
     }
-    fuzz::writeFile(plainPath, bytes);
-    readAndCompare(plainPath, bytes);
-    fuzz::writeGzipFile(gzipPath, bytes);
-    readAndCompare(gzipPath, bytes);
+    readAndCompare(bytes, bytes);
+    const std::string packed = fuzz::gzipBytes(bytes);
+    readAndCompare(packed, bytes);
+
+    // Two gzip members are one text; anything after the last member is refused.
+    const std::size_t half = size / 2;
+    readAndCompare(fuzz::gzipBytes(bytes.substr(0, half)) + fuzz::gzipBytes(bytes.substr(half)), bytes);
+    {
+        std::string coded;
+        std::vector<FastaRecord> records;
+        fuzz::check(readGenomeFasta(packed + std::string(bytes.substr(0, 1 + size % 3)), "genome.fa.gz", coded, records).has_value(),
+                    "bytes after the gzip stream accepted");
+    }
+    // A stream gives what the same bytes give.
+    {
+        std::istringstream stream{std::string(bytes)};
+        std::string coded, expected;
+        std::vector<FastaRecord> records, expectedRecords;
+        const bool ok = !readGenomeFasta(stream, "genome.fa", coded, records);
+        const bool expectedOk = !readGenomeFasta(bytes, "genome.fa", expected, expectedRecords);
+        fuzz::check(ok == expectedOk && coded == expected && sameRecords(records, expectedRecords),
+                    "stream and bytes read differently");
+    }
 
     // The reader works in chunks of 128 KiB: a padding record moves the input
     // across the first chunk boundary, at an offset the input's length picks.
@@ -180,7 +197,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     padded.append(chunk - padded.size() - 1 - size / 8 % 61, 'A');
     padded += '\n';
     padded.append(bytes);
-    fuzz::writeFile(paddedPath, padded);
-    readAndCompare(paddedPath, padded);
+    readAndCompare(padded, padded);
     return 0;
 }

@@ -1,4 +1,4 @@
-// The input as a settings file, read plain and gzip-compressed: both must give
+// The input as the bytes of a settings file, read plain and gzip-compressed: both must give
 // the same settings and echo, and accepted settings must pass validation.
 #include <cstddef>
 #include <cstdint>
@@ -17,10 +17,10 @@ struct Outcome {
     RunSettings settings;
 };
 
-Outcome readFrom(const std::string& path) {
+Outcome readFrom(std::string_view bytes, const std::string& name) {
     Outcome outcome;
     std::ostringstream console;
-    outcome.ok = !readSettings(path, console, outcome.settings);
+    outcome.ok = !readSettings(bytes, name, console, outcome.settings);
     outcome.echo = console.str();
     return outcome;
 }
@@ -29,13 +29,9 @@ Outcome readFrom(const std::string& path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes = fuzz::asText(data, size);
-    static const std::string plainPath = fuzz::scratchPath("settings");
-    static const std::string gzipPath = fuzz::scratchPath("settings.gz");
-    fuzz::writeFile(plainPath, bytes);
-    fuzz::writeGzipFile(gzipPath, bytes);
-
-    const Outcome plain = readFrom(plainPath);
-    const Outcome packed = readFrom(gzipPath);
+    const std::string plainPath = "settings";
+    const Outcome plain = readFrom(bytes, plainPath);
+    const Outcome packed = readFrom(fuzz::gzipBytes(bytes), "settings.gz");
     if (plain.ok) {
         const RunSettings& s = plain.settings;
         fuzz::check(!validateSettings(s, plainPath), "accepted settings fail validation");

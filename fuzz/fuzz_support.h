@@ -61,6 +61,22 @@ inline void writeGzipFile(const std::string& path, std::string_view bytes) {
     check(gzclose(file) == Z_OK, "close a scratch gzip file");
 }
 
+// The same bytes as one gzip member, in memory.
+inline std::string gzipBytes(std::string_view bytes) {
+    z_stream stream{};
+    check(deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK,
+          "deflateInit2");
+    std::string packed(deflateBound(&stream, static_cast<uLong>(bytes.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(packed.data());
+    stream.avail_out = static_cast<uInt>(packed.size());
+    check(deflate(&stream, Z_FINISH) == Z_STREAM_END, "deflate");
+    packed.resize(stream.total_out);
+    deflateEnd(&stream);
+    return packed;
+}
+
 inline std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -3,12 +3,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <sstream>
 #include <unordered_map>
 #include <algorithm>
 
 #include "annotation/gene_list_reader.h"
 #include "annotation/token_cursor.h"
+#include "input/fields.h"
 #include "input/leading_integer.h"
 #include "input/run_settings.h"
 #include "input/text_source.h"
@@ -85,13 +85,13 @@ void convertGlimmer3Records(TextSource& source, const std::vector<FastaRecord>& 
                                 [&](const FastaRecord& record) { return record.id == current; });
             continue;
         }
-        std::istringstream fields(line);
-        if (!(fields >> id)) continue;
+        std::size_t pos = 0;
+        id = nextField(line, pos);
+        if (id.empty()) continue;
         // Fields a short row lacks read as empty, not as the last row's.
-        start.clear();
-        end.clear();
-        frame.clear();
-        fields >> start >> end >> frame;
+        start = nextField(line, pos);
+        end = nextField(line, pos);
+        frame = nextField(line, pos);
         if (!known) {
             ++tally.unknownRecord;
             continue;

@@ -1,10 +1,10 @@
 #include "annotation/gff3_reader.h"
 
-#include <charconv>
-#include <limits>
 #include <string_view>
 #include <unordered_map>
 
+#include "input/fields.h"
+#include "input/leading_integer.h"
 #include "input/text_source.h"
 
 namespace velmora {
@@ -20,28 +20,10 @@ struct CdsRow {
     bool hasId = false;  // the ID came from the file, not from the line number
 };
 
-void splitTabs(std::string_view line, std::vector<std::string_view>& columns) {
-    columns.clear();
-    std::size_t begin = 0;
-    for (;;) {
-        const std::size_t tab = line.find('\t', begin);
-        columns.push_back(line.substr(begin, tab == std::string_view::npos ? std::string_view::npos : tab - begin));
-        if (tab == std::string_view::npos) return;
-        begin = tab + 1;
-    }
-}
-
-bool isBlank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
-
-// A position: digits only, 1..INT32_MAX.
+// A position: digits only (no sign), 1..INT32_MAX.
 bool parsePosition(std::string_view text, std::int32_t& value) {
     if (text.empty() || text.front() < '0' || text.front() > '9') return false;
-    std::int64_t wide = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), wide);
-    if (error != std::errc() || end != text.data() + text.size()) return false;
-    if (wide < 1 || wide > std::numeric_limits<std::int32_t>::max()) return false;
-    value = static_cast<std::int32_t>(wide);
-    return true;
+    return parseWholeInteger(text, value) && value >= 1;
 }
 
 std::string_view trimSpaces(std::string_view text) {
@@ -105,14 +87,6 @@ void countLeftOut(LeftOut reason, Gff3Tally& tally) {
 
 }  // namespace
 
-StageResult readGff3Cds(const std::string& path, std::vector<CdsFeature>& features, Gff3Tally& tally) {
-    features.clear();
-    tally = Gff3Tally{};
-    TextSource source;
-    if (!source.open(path)) return fail("GFF3 file " + path + " " + source.openProblem());
-    return readGff3Cds(source, path, features, tally);
-}
-
 StageResult readGff3Cds(TextSource& source, const std::string& path, std::vector<CdsFeature>& features,
                         Gff3Tally& tally) {
     features.clear();
@@ -128,8 +102,8 @@ StageResult readGff3Cds(TextSource& source, const std::string& path, std::vector
     while (source.readLine(line)) {
         ++lineNumber;
         if (line.starts_with("##FASTA")) break;
-        if (line.empty() || line.front() == '#' || isBlank(line)) continue;
-        splitTabs(line, columns);
+        if (line.empty() || line.front() == '#' || isBlankLine(line)) continue;
+        splitColumns(line, '\t', columns);
         if (columns.size() != 9) {
             // A gzip stream cut inside a line shows as a short line: say so instead.
             if (std::string problem = source.streamProblem(); !problem.empty())
@@ -177,6 +151,32 @@ StageResult readGff3Cds(TextSource& source, const std::string& path, std::vector
         }
     }
     return std::nullopt;
+}
+
+StageResult readGff3Cds(const std::string& path, std::vector<CdsFeature>& features, Gff3Tally& tally) {
+    features.clear();
+    tally = Gff3Tally{};
+    TextSource source;
+    if (!source.open(path)) return fail("GFF3 file " + path + " " + source.openProblem());
+    return readGff3Cds(source, path, features, tally);
+}
+
+StageResult readGff3Cds(std::string_view bytes, const std::string& name, std::vector<CdsFeature>& features,
+                        Gff3Tally& tally) {
+    features.clear();
+    tally = Gff3Tally{};
+    TextSource source;
+    source.openBytes(bytes);
+    return readGff3Cds(source, name, features, tally);
+}
+
+StageResult readGff3Cds(std::istream& stream, const std::string& name, std::vector<CdsFeature>& features,
+                        Gff3Tally& tally) {
+    features.clear();
+    tally = Gff3Tally{};
+    TextSource source;
+    source.openStream(stream);
+    return readGff3Cds(source, name, features, tally);
 }
 
 namespace {

@@ -20,9 +20,7 @@ bool TokenCursor::skipSpace() {
 bool TokenCursor::readToken(std::string& token) {
     token.clear();
     if (!skipSpace()) return false;
-    const std::size_t begin = pos;
-    while (pos < line.size() && !isItemSpace(line[pos])) ++pos;
-    token.assign(line, begin, pos - begin);
+    token = nextField(line, pos);
     return true;
 }
 

@@ -1,11 +1,12 @@
 #pragma once
-// Reads white-space separated items from a text source the way the annotation
-// formats are laid out: items may cross line ends, and the rest of a line can
-// be dropped after the last item a row needs.
+// Reads the fields of a text source (the field rule of input/fields.h) the
+// way the annotation formats are laid out: items may cross line ends, and the
+// rest of a line can be dropped after the last item a row needs.
 
 #include <cstdint>
 #include <string>
 
+#include "input/fields.h"
 #include "input/text_source.h"
 
 namespace velmora {
@@ -30,6 +31,6 @@ struct TokenCursor {
     void skipRestOfLine();
 };
 
-inline bool isItemSpace(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
+inline bool isItemSpace(char c) { return isFieldBlank(c); }
 
 }  // namespace velmora

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/option_parser.h"
 #include "report/start_comparison.h"
 
 namespace {
@@ -31,34 +32,31 @@ struct CompareOptions {
     bool help = false;             // print the usage and stop
 };
 
+constexpr velmora::OptionSpec compareOptionTable[] = {
+    {"list", 0, false, "", "also list every stop-matched gene whose start differs"},
+    {"reference-format", 0, true, "F", "format of REFERENCE", "format"},
+    {"prediction-format", 0, true, "F", "format of PREDICTION", "format"},
+    {"help", 'h', false, "", "print this text"},
+};
+
 // Empty on success, else what is wrong with the command line.
 std::string parseOptions(const std::vector<std::string>& arguments, CompareOptions& options) {
-    std::vector<std::string> paths;
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-            paths.push_back(argument);
-        } else if (argument == "--") {
-            optionsEnded = true;
-        } else if (argument == "--help" || argument == "-h") {
-            options.help = true;
-        } else if (argument == "--list") {
-            options.list = true;
-        } else if (argument == "--reference-format" || argument == "--prediction-format") {
-            if (i + 1 == arguments.size()) return "option " + argument + " needs a format";
-            const std::string& format = arguments[++i];
-            if (!velmora::isComparisonFormat(format))
-                return "format \"" + format + "\" is not known; use one of " + velmora::comparisonFormatList();
-            (argument == "--reference-format" ? options.referenceFormat : options.predictionFormat) = format;
-        } else {
-            return "unknown option " + argument;
-        }
+    velmora::CommandLine parsed;
+    if (std::string problem = velmora::parseCommandLine(arguments, compareOptionTable, parsed); !problem.empty())
+        return problem;
+    options.help = velmora::hasOption(parsed, "help");
+    options.list = velmora::hasOption(parsed, "list");
+    for (const velmora::GivenOption& given : parsed.options) {
+        if (given.name != "reference-format" && given.name != "prediction-format") continue;
+        if (!velmora::isComparisonFormat(given.value))
+            return "format \"" + given.value + "\" is not known; use one of " + velmora::comparisonFormatList();
+        (given.name == "reference-format" ? options.referenceFormat : options.predictionFormat) = given.value;
     }
     if (options.help) return {};
-    if (paths.size() != 2) return "expected two annotation files, got " + std::to_string(paths.size());
-    options.referencePath = paths[0];
-    options.predictionPath = paths[1];
+    if (parsed.positional.size() != 2)
+        return "expected two annotation files, got " + std::to_string(parsed.positional.size());
+    options.referencePath = parsed.positional[0];
+    options.predictionPath = parsed.positional[1];
     return {};
 }
 
@@ -66,7 +64,7 @@ std::string parseOptions(const std::vector<std::string>& arguments, CompareOptio
 velmora::StageResult loadSide(const std::string& path, std::string format, const char* option,
                               velmora::AnnotationSet& set) {
     if (format.empty()) {
-        if (velmora::StageResult failure = velmora::detectAnnotationFormat(path, format)) return failure;
+        if (velmora::StageResult failure = velmora::detectComparisonFormat(path, format)) return failure;
         if (format.empty())
             return velmora::fail("Cannot tell the format of annotation file " + path + "; name it with " + option +
                                  " (one of " + velmora::comparisonFormatList() + ")");

@@ -4,57 +4,33 @@ namespace velmora {
 
 namespace {
 
-// Options that take a value, and where it goes.
-std::string* valueSlot(RunOptions& options, const std::string& name) {
-    if (name == "--gff3") return &options.gff3Path;
-    if (name == "--proteins") return &options.proteinsPath;
-    if (name == "--prefix") return &options.prefix;
-    if (name == "--settings") return &options.settingsPath;
-    return nullptr;
-}
+// The two-argument form's options; without short names "-x" stays a path.
+constexpr OptionSpec runOptionTable[] = {
+    {"settings", 0, true, "FILE", "read the settings from FILE instead of ./settings"},
+    {"prefix", 0, true, "TEXT", "output prefix instead of the first nine characters of GENOME"},
+    {"gff3", 0, true, "FILE", "also write the corrected genes as GFF3"},
+    {"proteins", 0, true, "FILE", "also write their proteins as FASTA (translation table 11)"},
+    {"help", 0, false, "", "print this text"},
+    {"version", 0, false, "", "print the version"},
+};
 
 }  // namespace
 
+std::span<const OptionSpec> runOptions() { return runOptionTable; }
+
 bool parseOptions(const std::vector<std::string>& arguments, RunOptions& options, std::string& problem) {
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (optionsEnded || argument.size() < 2 || argument.compare(0, 2, "--") != 0) {
-            options.positional.push_back(argument);
-            continue;
-        }
-        if (argument == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (argument == "--help") {
-            options.help = true;
-            continue;
-        }
-        if (argument == "--version") {
-            options.version = true;
-            continue;
-        }
-        const std::size_t equals = argument.find('=');
-        const std::string name = argument.substr(0, equals);
-        std::string* slot = valueSlot(options, name);
-        if (!slot) {
-            problem = "unknown option " + name;
-            return false;
-        }
-        if (equals != std::string::npos) {
-            *slot = argument.substr(equals + 1);
-        } else if (i + 1 < arguments.size()) {
-            *slot = arguments[++i];
-        } else {
-            problem = "option " + name + " needs a value";
-            return false;
-        }
-        if (slot->empty()) {
-            problem = "option " + name + " needs a value";
-            return false;
-        }
-        if (slot == &options.prefix) options.prefixGiven = true;
+    CommandLine parsed;
+    problem = parseCommandLine(arguments, runOptionTable, parsed);
+    if (!problem.empty()) return false;
+    options.positional = std::move(parsed.positional);
+    options.help = hasOption(parsed, "help");
+    options.version = hasOption(parsed, "version");
+    if (const std::string* value = optionValue(parsed, "settings")) options.settingsPath = *value;
+    if (const std::string* value = optionValue(parsed, "gff3")) options.gff3Path = *value;
+    if (const std::string* value = optionValue(parsed, "proteins")) options.proteinsPath = *value;
+    if (const std::string* value = optionValue(parsed, "prefix")) {
+        options.prefix = *value;
+        options.prefixGiven = true;
     }
     return true;
 }

@@ -2,8 +2,11 @@
 // The command line: two positional arguments (genome, annotation) and GNU-style
 // options, which may stand before or between them.
 
+#include <span>
 #include <string>
 #include <vector>
+
+#include "driver/option_parser.h"
 
 namespace velmora {
 
@@ -17,6 +20,9 @@ struct RunOptions {
     bool help = false;
     bool version = false;
 };
+
+// The option table of the two-argument form.
+std::span<const OptionSpec> runOptions();
 
 // Fills options from the arguments (program name excluded); false with
 // problem set for an unknown option or an option without its value.

@@ -1,10 +1,13 @@
 #include "input/fasta_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
 #include <unordered_set>
 
+#include "input/fields.h"
+#include "input/memory_bound.h"
 #include "input/nucleotide_coding.h"
 #include "input/text_source.h"
 
@@ -12,9 +15,8 @@ namespace velmora {
 
 namespace {
 
-constexpr bool isFastaSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+// The field rule's blanks, and the line feed the chunked reading still sees.
+bool isFastaSpace(char c) { return isFieldBlank(c) || c == '\n'; }
 
 // Per byte of a sequence line: its coded symbol, or a mark for white space
 // (skipped) and for the line feed (ends the line).
@@ -36,29 +38,22 @@ Failure genomeFailure(const std::string& path, const std::string& problem) {
 }  // namespace
 
 std::string headerId(std::string_view line) {
-    std::size_t begin = 1;
-    while (begin < line.size() && isFastaSpace(line[begin])) ++begin;
-    std::size_t end = begin;
-    while (end < line.size() && !isFastaSpace(line[end])) ++end;
-    return std::string(line.substr(begin, end - begin));
+    std::size_t pos = 0;
+    return line.empty() ? std::string() : std::string(nextField(line.substr(1), pos));
 }
 
-StageResult readGenomeFasta(const std::string& path, std::string& coded, std::vector<FastaRecord>& records) {
-    coded.clear();
-    records.clear();
-    TextSource source;
-    if (!source.open(path)) {
-        if (source.openProblem() == "does not exist") return fail("file " + path + " not found!");
-        return genomeFailure(path, source.openProblem());
-    }
-    return readGenomeFasta(source, path, coded, records);
-}
+namespace {
+
+// Largest genome the run estimate lets through; the reader stops there
+// instead of holding a text the run would refuse anyway.
+constexpr std::size_t maxGenomeBases = static_cast<std::size_t>(maxRunBytes / runBytesPerBase);
+
+}  // namespace
 
 StageResult readGenomeFasta(TextSource& source, const std::string& path, std::string& coded,
                             std::vector<FastaRecord>& records) {
     coded.clear();
     records.clear();
-
     // The first line must be a header; a GFF3 file may carry the genome after
     // its "##FASTA" line, as some annotation pipelines write them.
     std::string line;
@@ -83,12 +78,28 @@ StageResult readGenomeFasta(TextSource& source, const std::string& path, std::st
     bool inHeader = false;
     bool inId = false;  // still reading the header's first word
     std::size_t length = 0;  // symbols coded so far; coded is sized a chunk ahead
+    std::uint64_t idBytes = records.back().id.size();
     for (;;) {
         const std::size_t n = source.read(chunk.data(), chunk.size());
         if (n == 0) break;
+        // The bound is checked before the text grows (a chunk adds at most n
+        // symbols), counting what the records and their ids already hold.
+        if (runBytesPerBase * (length + n) + records.capacity() * sizeof(FastaRecord) + idBytes > maxRunBytes)
+            return genomeFailure(path, "is longer than the memory bound of " + std::to_string(maxRunBytes >> 20) +
+                                           " MiB allows (at most " + std::to_string(maxGenomeBases) + " bases)");
+        if (records.back().id.size() > maxLineBytes) return genomeFailure(path, lineTooLongProblem());
         // Room for a genome of up to ten million letters without moving it;
-        // a file that fits one chunk does not need it.
+        // a file that fits one chunk does not need it. Beyond that the text
+        // grows by half, never past the bound.
         if (n == chunk.size() && coded.capacity() < 10'000'000) coded.reserve(10'000'000);
+        if (length + n > coded.capacity()) {
+            // A fresh string takes the capacity asked for; reserve on a full
+            // one may double it, past the bound.
+            std::string grown;
+            grown.reserve(std::min(std::max(coded.capacity() + coded.capacity() / 2, length + n), maxGenomeBases));
+            grown.assign(coded, 0, length);
+            coded.swap(grown);
+        }
         coded.resize(length + n);
         char* out = coded.data();
         std::size_t i = 0;
@@ -104,12 +115,23 @@ StageResult readGenomeFasta(TextSource& source, const std::string& path, std::st
                         if (!records.back().id.empty()) inId = false;
                     } else {
                         records.back().id.push_back(c);
+                        ++idBytes;
                     }
                 }
                 continue;
             }
             if (lineStart && chunk[i] == '>') {
                 if (!records.empty()) records.back().length = length - records.back().offset;
+                if (records.size() == records.capacity()) {
+                    // The list grows by half, old and new both held while it moves.
+                    const std::size_t grown = std::max<std::size_t>(16, records.capacity() + records.capacity() / 2);
+                    if (runBytesPerBase * length + (records.capacity() + grown) * sizeof(FastaRecord) + idBytes >
+                        maxRunBytes)
+                        return genomeFailure(path, "holds more records than the memory bound of " +
+                                                       std::to_string(maxRunBytes >> 20) + " MiB allows (" +
+                                                       std::to_string(records.size()) + " read)");
+                    records.reserve(grown);
+                }
                 records.push_back(FastaRecord{{}, length, 0});
                 inHeader = true;
                 inId = true;
@@ -140,6 +162,31 @@ StageResult readGenomeFasta(TextSource& source, const std::string& path, std::st
     for (const FastaRecord& record : records)
         if (!seen.insert(record.id).second) return genomeFailure(path, "holds the record id " + record.id + " twice");
     return std::nullopt;
+}
+
+StageResult readGenomeFasta(const std::string& path, std::string& coded, std::vector<FastaRecord>& records) {
+    coded.clear();
+    records.clear();
+    TextSource source;
+    if (!source.open(path)) {
+        if (source.openProblem() == "does not exist") return fail("file " + path + " not found!");
+        return genomeFailure(path, source.openProblem());
+    }
+    return readGenomeFasta(source, path, coded, records);
+}
+
+StageResult readGenomeFasta(std::string_view bytes, const std::string& name, std::string& coded,
+                            std::vector<FastaRecord>& records) {
+    TextSource source;
+    source.openBytes(bytes);
+    return readGenomeFasta(source, name, coded, records);
+}
+
+StageResult readGenomeFasta(std::istream& stream, const std::string& name, std::string& coded,
+                            std::vector<FastaRecord>& records) {
+    TextSource source;
+    source.openStream(stream);
+    return readGenomeFasta(source, name, coded, records);
 }
 
 }  // namespace velmora

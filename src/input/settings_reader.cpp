@@ -9,12 +9,8 @@
 
 namespace velmora {
 
-StageResult readSettings(const std::string& path, std::ostream& console, RunSettings& settings) {
-    TextSource source;
-    if (!source.open(path)) {
-        if (source.openProblem() == "does not exist") return fail("Settings file " + path + " is missing in this folder.");
-        return fail("Settings file " + path + " " + source.openProblem());
-    }
+StageResult readSettings(TextSource& source, const std::string& path, std::ostream& console,
+                         RunSettings& settings) {
     console << "SETTINGS ...\n";
 
     std::string shortCodonKey;  // first START or STOP value too short to hold a codon
@@ -60,6 +56,29 @@ StageResult readSettings(const std::string& path, std::ostream& console, RunSett
     if (!shortCodonKey.empty())
         return fail("Settings file " + path + ": " + shortCodonKey + " does not begin with a codon of three bases");
     return validateSettings(settings, path);
+}
+
+StageResult readSettings(const std::string& path, std::ostream& console, RunSettings& settings) {
+    TextSource source;
+    if (!source.open(path)) {
+        if (source.openProblem() == "does not exist") return fail("Settings file " + path + " is missing in this folder.");
+        return fail("Settings file " + path + " " + source.openProblem());
+    }
+    return readSettings(source, path, console, settings);
+}
+
+StageResult readSettings(std::string_view bytes, const std::string& name, std::ostream& console,
+                         RunSettings& settings) {
+    TextSource source;
+    source.openBytes(bytes);
+    return readSettings(source, name, console, settings);
+}
+
+StageResult readSettings(std::istream& stream, const std::string& name, std::ostream& console,
+                         RunSettings& settings) {
+    TextSource source;
+    source.openStream(stream);
+    return readSettings(source, name, console, settings);
 }
 
 StageResult checkRunBounds(const RunSettings& settings) {

@@ -2,11 +2,14 @@
 // The settings file: key=value lines read once, echoed on the console, and
 // validated before the genome is read.
 
+#include <istream>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "input/failure.h"
 #include "input/run_settings.h"
+#include "input/text_source.h"
 
 namespace velmora {
 
@@ -20,6 +23,16 @@ inline constexpr double maxModelTableBytes = 2.0 * 1024 * 1024 * 1024;
 // one echo line per recognised line on console. Fails (status 1) when the file
 // cannot be opened, or after the echo when a value cannot be run with.
 StageResult readSettings(const std::string& path, std::ostream& console, RunSettings& settings);
+
+// The same for the whole content of a settings file in memory (plain or
+// gzip) and for a stream; name stands for the file in messages.
+StageResult readSettings(std::string_view bytes, const std::string& name, std::ostream& console,
+                         RunSettings& settings);
+StageResult readSettings(std::istream& stream, const std::string& name, std::ostream& console,
+                         RunSettings& settings);
+// The same from an open source.
+StageResult readSettings(TextSource& source, const std::string& name, std::ostream& console,
+                         RunSettings& settings);
 
 // The checks the later stages need: windows and order not negative, tables
 // within maxModelTableBytes, at least one start and one stop codon.

@@ -1,5 +1,6 @@
 #include "input/text_source.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -7,16 +8,28 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "input/gzip_bytes.h"
-
 namespace velmora {
 
 namespace {
 constexpr std::size_t chunkSize = 1 << 17;
+// zlib counts its buffers in 32-bit units.
+constexpr std::size_t zlibWindow = std::size_t{1} << 30;
+
+bool isGzipMagic(const char* bytes) {
+    return static_cast<unsigned char>(bytes[0]) == 0x1f && static_cast<unsigned char>(bytes[1]) == 0x8b;
+}
+}  // namespace
+
+std::string lineTooLongProblem(std::size_t limit) {
+    return "has a line longer than " + std::to_string(limit >> 20) + " MiB, more than the memory bound of " +
+           std::to_string(maxRunBytes >> 20) + " MiB allows";
 }
 
+TextSource::TextSource() = default;
+
 TextSource::~TextSource() {
-    if (file_) gzclose(file_);
+    if (inflating_) inflateEnd(&z_);
+    if (fd_ >= 0) ::close(fd_);
 }
 
 bool TextSource::open(const std::string& path) {
@@ -31,63 +44,160 @@ bool TextSource::open(const std::string& path) {
         ::close(fd);
         return false;
     }
-    file_ = gzdopen(fd, "rb");
-    if (!file_) {
-        ::close(fd);
-        problem_ = "cannot be read";
-        return false;
-    }
-    gzbuffer(file_, chunkSize);
-    chunk_.resize(chunkSize);
+    fd_ = fd;
+    origin_ = Origin::file;
+    rawBuffer_.resize(chunkSize);
+    start();
     return true;
 }
 
 void TextSource::openBytes(std::string_view bytes) {
-    if (file_) gzclose(file_);
-    file_ = nullptr;
-    readFailed_ = false;
-    chunk_.clear();
-    problem_.clear();
-    if (startsAsGzip(bytes))
-        problem_ = inflateMembers(bytes, chunk_);
-    else
-        chunk_.assign(bytes.begin(), bytes.end());
-    chunkPos_ = 0;
-    chunkEnd_ = chunk_.size();
-    ended_ = true;
+    origin_ = Origin::bytes;
+    bytes_ = bytes;
+    start();
+}
+
+void TextSource::openStream(std::istream& stream) {
+    origin_ = Origin::stream;
+    stream_ = &stream;
+    rawBuffer_.resize(chunkSize);
+    start();
+}
+
+void TextSource::start() {
+    chunk_.resize(chunkSize);
+    ensureRaw(2);
+    gzip_ = rawAvail_ >= 2 && isGzipMagic(raw_);
+    if (!gzip_) return;
+    if (inflateInit2(&z_, 16 + MAX_WBITS) != Z_OK) {
+        failWith("could not be decoded: out of memory");
+        return;
+    }
+    inflating_ = true;
+}
+
+void TextSource::failWith(std::string problem) {
+    if (failed_) return;
+    failed_ = true;
+    problem_ = std::move(problem);
+}
+
+// Makes at least wanted raw bytes available unless the input ends first.
+bool TextSource::ensureRaw(std::size_t wanted) {
+    if (rawAvail_ >= wanted) return true;
+    if (failed_) return false;
+    if (origin_ == Origin::bytes) {
+        const std::size_t begin = bytesPos_ - rawAvail_;
+        bytesPos_ = std::min(bytes_.size(), begin + std::max(wanted, zlibWindow));
+        raw_ = bytes_.data() + begin;
+        rawAvail_ = bytesPos_ - begin;
+        return rawAvail_ >= wanted;
+    }
+    if (rawAvail_ > 0 && raw_ != rawBuffer_.data()) std::memmove(rawBuffer_.data(), raw_, rawAvail_);
+    raw_ = rawBuffer_.data();
+    while (rawAvail_ < wanted && !rawEnded_) {
+        char* into = rawBuffer_.data() + rawAvail_;
+        const std::size_t room = rawBuffer_.size() - rawAvail_;
+        std::size_t got = 0;
+        if (origin_ == Origin::file) {
+            const ssize_t n = ::read(fd_, into, room);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                failWith(std::string("could not be read: ") + std::strerror(errno));
+                return false;
+            }
+            got = static_cast<std::size_t>(n);
+        } else if (origin_ == Origin::stream) {
+            stream_->read(into, static_cast<std::streamsize>(room));
+            got = static_cast<std::size_t>(stream_->gcount());
+            if (got == 0 && stream_->bad()) {
+                failWith("could not be read");
+                return false;
+            }
+        }
+        if (got == 0) rawEnded_ = true;
+        rawAvail_ += got;
+    }
+    return rawAvail_ >= wanted;
+}
+
+std::size_t TextSource::decode(char* out, std::size_t size) {
+    if (failed_ || ended_ || size == 0) return 0;
+    if (gzip_) return decodeGzip(out, size);
+    if (!ensureRaw(1)) {
+        ended_ = true;
+        return 0;
+    }
+    const std::size_t n = std::min(size, rawAvail_);
+    std::memcpy(out, raw_, n);
+    raw_ += n;
+    rawAvail_ -= n;
+    return n;
+}
+
+std::size_t TextSource::decodeGzip(char* out, std::size_t size) {
+    z_.next_out = reinterpret_cast<Bytef*>(out);
+    z_.avail_out = static_cast<uInt>(std::min(size, zlibWindow));
+    const uInt room = z_.avail_out;
+    while (z_.avail_out == room) {
+        if (memberEnded_) {
+            // Another member may follow; anything else after the stream is an error.
+            if (!ensureRaw(2)) {
+                if (failed_) return 0;
+                if (rawAvail_ == 0) {
+                    ended_ = true;
+                    return 0;
+                }
+                failWith("has data after the end of its gzip stream");
+                return 0;
+            }
+            if (!isGzipMagic(raw_)) {
+                failWith("has data after the end of its gzip stream");
+                return 0;
+            }
+            inflateReset(&z_);
+            memberEnded_ = false;
+        }
+        if (!ensureRaw(1)) {
+            if (!failed_) failWith("is a truncated gzip file");
+            return 0;
+        }
+        z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw_));
+        z_.avail_in = static_cast<uInt>(std::min(rawAvail_, zlibWindow));
+        const uInt offered = z_.avail_in;
+        const int status = inflate(&z_, Z_NO_FLUSH);
+        const std::size_t used = offered - z_.avail_in;
+        raw_ += used;
+        rawAvail_ -= used;
+        if (status == Z_STREAM_END) {
+            memberEnded_ = true;
+        } else if (status == Z_MEM_ERROR) {
+            failWith("could not be decoded: out of memory");
+            return 0;
+        } else if (status != Z_OK && !(status == Z_BUF_ERROR && used == 0 && rawAvail_ == 0)) {
+            // zlib's own words for what is wrong with the data.
+            failWith(std::string("is a corrupt gzip file (") + (z_.msg ? z_.msg : "compressed data error") + ")");
+            return 0;
+        }
+    }
+    return room - z_.avail_out;
 }
 
 std::size_t TextSource::read(char* buffer, std::size_t size) {
-    // Serve what readLine may have buffered (or openBytes holds) before reading on.
+    // Serve what readLine may have buffered before reading on.
     if (chunkPos_ < chunkEnd_) {
-        std::size_t n = std::min(size, chunkEnd_ - chunkPos_);
+        const std::size_t n = std::min(size, chunkEnd_ - chunkPos_);
         std::memcpy(buffer, chunk_.data() + chunkPos_, n);
         chunkPos_ += n;
         return n;
     }
-    if (!file_ || ended_) return 0;
-    const int n = gzread(file_, buffer, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
-    if (n < 0) {
-        readFailed_ = true;
-        ended_ = true;
-        return 0;
-    }
-    if (n == 0) ended_ = true;
-    return static_cast<std::size_t>(n);
+    return decode(buffer, size);
 }
 
 bool TextSource::fill() {
     chunkPos_ = 0;
-    chunkEnd_ = 0;
-    if (!file_ || ended_) return false;
-    int n = gzread(file_, chunk_.data(), static_cast<unsigned>(chunk_.size()));
-    if (n <= 0) {
-        if (n < 0) readFailed_ = true;
-        ended_ = true;
-        return false;
-    }
-    chunkEnd_ = static_cast<std::size_t>(n);
-    return true;
+    chunkEnd_ = decode(chunk_.data(), chunk_.size());
+    return chunkEnd_ > 0;
 }
 
 bool TextSource::readLine(std::string& line) {
@@ -99,35 +209,27 @@ bool TextSource::readLine(std::string& line) {
         const char* begin = chunk_.data() + chunkPos_;
         const char* end = chunk_.data() + chunkEnd_;
         const char* feed = static_cast<const char*>(std::memchr(begin, '\n', static_cast<std::size_t>(end - begin)));
+        const std::size_t take = static_cast<std::size_t>((feed ? feed : end) - begin);
+        if (line.size() + take > lineLimit_) {
+            failWith(lineTooLongProblem(lineLimit_));
+            line.clear();
+            return false;
+        }
+        line.append(begin, take);
         if (feed) {
-            line.append(begin, feed);
-            chunkPos_ += static_cast<std::size_t>(feed - begin) + 1;
+            chunkPos_ += take + 1;
             if (!line.empty() && line.back() == '\r') line.pop_back();
             return true;
         }
-        line.append(begin, end);
         chunkPos_ = chunkEnd_;
     }
+    // A stream that fails inside a line still hands out what it read; the
+    // caller's streamProblem() check names the failure.
     if (!any) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
 }
 
-std::string TextSource::streamProblem() {
-    if (!file_) return chunkPos_ < chunkEnd_ ? std::string() : problem_;
-    int code = Z_OK;
-    const char* text = gzerror(file_, &code);
-    if (code != Z_OK && code != Z_STREAM_END) {
-        if (code == Z_BUF_ERROR) return "is a truncated gzip file";
-        if (code == Z_ERRNO) return std::string("could not be read: ") + std::strerror(errno);
-        // zlib puts the stream's name before its message; the caller names the file.
-        std::string reason = text ? text : "error";
-        if (const std::size_t colon = reason.find(": "); reason.rfind("<fd:", 0) == 0 && colon != std::string::npos)
-            reason.erase(0, colon + 2);
-        return "is a corrupt gzip file (" + reason + ")";
-    }
-    if (readFailed_) return "could not be read";
-    return {};
-}
+std::string TextSource::streamProblem() { return problem_; }
 
 }  // namespace velmora

@@ -1,20 +1,29 @@
 #pragma once
-// Streaming input through zlib: plain and gzip files alike (gzip is detected
-// from the first bytes, not the name). A truncated or corrupt gzip stream is
-// an error, not a shorter file.
+// Streaming input from a file, a stream or bytes in memory; plain and gzip
+// alike (gzip is detected from the first bytes, not the name). A gzip input
+// is read whole or not at all: a truncated or corrupt member, or bytes after
+// the last member that are not another whole member, is an error, not a
+// shorter text. Lines are bounded so that a newline-free input stops early.
 
 #include <cstddef>
+#include <cstdint>
+#include <istream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <zlib.h>
 
+#include "input/memory_bound.h"
+
 namespace velmora {
+
+// What a reader says of an input with a line longer than limit bytes.
+std::string lineTooLongProblem(std::size_t limit = maxLineBytes);
 
 class TextSource {
 public:
-    TextSource() = default;
+    TextSource();
     TextSource(const TextSource&) = delete;
     TextSource& operator=(const TextSource&) = delete;
     ~TextSource();
@@ -24,16 +33,20 @@ public:
     bool open(const std::string& path);
     const std::string& openProblem() const { return problem_; }
 
-    // Serves bytes held in memory, plain or gzip like a file. gzip is inflated
-    // here, member after member; a fault in it shows in streamProblem() once
-    // the bytes before it are read.
+    // Reads bytes held by the caller, who keeps them alive while reading.
     void openBytes(std::string_view bytes);
+    // Reads what the stream holds from its current position on.
+    void openStream(std::istream& stream);
+
+    // Longest line readLine accepts (maxLineBytes unless set).
+    void setLineLimit(std::size_t limit) { lineLimit_ = limit; }
 
     // Up to size bytes into buffer; 0 at the end of the data or on an error.
     std::size_t read(char* buffer, std::size_t size);
 
     // The next line without its line feed and without a carriage return right
-    // before it; false when no line is left. A last line without a line feed
+    // before it; false when no line is left or the line is longer than the
+    // limit (streamProblem() then says so). A last line without a line feed
     // counts as a line.
     bool readLine(std::string& line);
 
@@ -42,15 +55,39 @@ public:
     std::string streamProblem();
 
 private:
-    bool fill();
+    enum class Origin { none, file, bytes, stream };
 
-    gzFile file_ = nullptr;
+    void start();
+    bool ensureRaw(std::size_t wanted);
+    std::size_t decode(char* out, std::size_t size);
+    std::size_t decodeGzip(char* out, std::size_t size);
+    bool fill();
+    void failWith(std::string problem);
+
+    Origin origin_ = Origin::none;
+    int fd_ = -1;
+    std::string_view bytes_;
+    std::size_t bytesPos_ = 0;  // end of the raw window within bytes_
+    std::istream* stream_ = nullptr;
+
+    // Raw (undecoded) bytes not yet used: a window into bytes_ or into rawBuffer_.
+    std::vector<char> rawBuffer_;
+    const char* raw_ = nullptr;
+    std::size_t rawAvail_ = 0;
+    bool rawEnded_ = false;
+
+    bool gzip_ = false;
+    bool inflating_ = false;   // z_ is initialised
+    bool memberEnded_ = false; // the last member is complete; more may follow
+    z_stream z_{};
+
     std::string problem_;
-    std::vector<char> chunk_;
+    std::vector<char> chunk_;  // decoded bytes readLine has not yet used
     std::size_t chunkPos_ = 0;
     std::size_t chunkEnd_ = 0;
     bool ended_ = false;
-    bool readFailed_ = false;
+    bool failed_ = false;
+    std::size_t lineLimit_ = maxLineBytes;
 };
 
 }  // namespace velmora

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "model/reading_frames.h"
+#include "report/table_layout.h"
 
 namespace velmora {
 
@@ -11,7 +12,7 @@ std::uint64_t estimateRunBytes(const BaseComposition& composition, const std::ve
                                const RunSettings& settings, const CandidateLists& lists) {
     const std::uint64_t genome = static_cast<std::uint64_t>(composition.forwardStrand.size());
     // Both strands, plus the coded text while the strands are built.
-    std::uint64_t bytes = 3 * genome;
+    std::uint64_t bytes = runBytesPerBase * genome;
     // The gene list, the initial copy and the scoring copy.
     bytes += 3 * genes.size() * sizeof(GeneRecord);
     // Per class: the model in doubles, the counts, the interleaved scoring table.
@@ -21,7 +22,7 @@ std::uint64_t estimateRunBytes(const BaseComposition& composition, const std::ve
     // Every candidate: its position in the lists, its record and its table line.
     std::uint64_t candidates = 0;
     for (std::size_t g = 0; g < genes.size(); ++g) candidates += lists.count[g];
-    bytes += candidates * (sizeof(std::int32_t) + sizeof(GeneRecord) + 84);
+    bytes += candidates * (sizeof(std::int32_t) + sizeof(GeneRecord) + tableLineReserve);
     return bytes;
 }
 
@@ -33,7 +34,8 @@ StageResult checkRunBytes(const BaseComposition& composition, const std::vector<
     lists = listCandidates(composition, genes, firstStarts, codons, window);
     const std::uint64_t bytes = estimateRunBytes(composition, genes, settings, lists);
     if (bytes <= maxRunBytes) return std::nullopt;
-    return fail("the run would need about " + std::to_string(bytes >> 20) + " MiB, above the bound of 2048 MiB");
+    return fail("the run would need about " + std::to_string(bytes >> 20) + " MiB, above the bound of " +
+                std::to_string(maxRunBytes >> 20) + " MiB");
 }
 
 }  // namespace velmora

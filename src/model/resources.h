@@ -8,14 +8,12 @@
 #include "annotation/gene_record.h"
 #include "input/base_composition.h"
 #include "input/failure.h"
+#include "input/memory_bound.h"
 #include "input/run_settings.h"
 #include "model/candidates.h"
 #include "model/reading_frames.h"
 
 namespace velmora {
-
-// The documented bound: a run that would need more stops before training.
-inline constexpr std::uint64_t maxRunBytes = std::uint64_t{2} << 30;
 
 // Bytes for the strand texts, the gene lists, the largest order's tables and
 // scoring tables, and every candidate with its table line. genes in the

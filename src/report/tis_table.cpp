@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "report/output_file.h"
+#include "report/table_layout.h"
 
 namespace velmora {
 
@@ -15,13 +16,14 @@ bool precedesInTable(const GeneRecord& a, const GeneRecord& b) {
 void sortForTable(std::vector<GeneRecord>& records) { std::stable_sort(records.begin(), records.end(), precedesInTable); }
 
 void appendTableLine(std::string& out, const GeneRecord& record) {
-    appendIntegerField(out, record.left, 10);
-    appendIntegerField(out, record.right, 10);
+    appendIntegerField(out, record.left, tableEndWidth);
+    appendIntegerField(out, record.right, tableEndWidth);
     out += record.forward ? " +" : " -";
-    appendIntegerField(out, static_cast<std::int32_t>((std::int64_t{record.right} - record.left - 2) / 3), 15);
-    appendRealField(out, record.upstreamPosterior, 15);
-    appendRealField(out, record.truePosterior, 15);
-    appendRealField(out, record.downstreamPosterior, 15);
+    appendIntegerField(out, static_cast<std::int32_t>((std::int64_t{record.right} - record.left - 2) / 3),
+                       tableNumberWidth);
+    appendRealField(out, record.upstreamPosterior, tableNumberWidth);
+    appendRealField(out, record.truePosterior, tableNumberWidth);
+    appendRealField(out, record.downstreamPosterior, tableNumberWidth);
     out += '\n';
 }
 
@@ -29,7 +31,7 @@ std::string formatTisTable(std::vector<const GeneRecord*> records, const std::ve
     std::stable_sort(records.begin(), records.end(),
                      [](const GeneRecord* a, const GeneRecord* b) { return precedesInTable(*a, *b); });
     std::string text;
-    text.reserve(records.size() * 84);
+    text.reserve(records.size() * tableLineReserve);
     if (genomeRecords.size() <= 1) {
         for (const GeneRecord* record : records) appendTableLine(text, *record);
         return text;

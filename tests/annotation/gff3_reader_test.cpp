@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "support/test_support.h"
 
 namespace velmora {
@@ -60,6 +62,25 @@ TEST(Gff3Reader, ReadsProdigalOutputLeavingOutItsPartialGenes) {
     Gff3Tally tally;
     ASSERT_FALSE(readGff3Cds(dir.file("prodigal.gff"), features, tally));
     expectProdigalResult(features, tally);
+}
+
+TEST(Gff3Reader, ReadsBytesAndStreamsAsTheFileDoes) {
+    ScratchDir dir;
+    writeGzipFile(dir.file("prodigal.gff.gz"), prodigalText);
+    for (const std::string& bytes : {prodigalText, testing::readFile(dir.file("prodigal.gff.gz"))}) {
+        std::vector<CdsFeature> features;
+        Gff3Tally tally;
+        ASSERT_FALSE(readGff3Cds(bytes, "prodigal.gff", features, tally));
+        expectProdigalResult(features, tally);
+        std::istringstream stream(bytes);
+        ASSERT_FALSE(readGff3Cds(stream, "prodigal.gff", features, tally));
+        expectProdigalResult(features, tally);
+    }
+    std::vector<CdsFeature> features;
+    Gff3Tally tally;
+    const StageResult failure = readGff3Cds(std::string_view("a\tb\n"), "x.gff", features, tally);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message, "File x.gff is not GFF3: line 1 has 2 tab-separated columns, not nine");
 }
 
 TEST(Gff3Reader, ReadsGzipLikePlainAndRefusesATruncatedStream) {

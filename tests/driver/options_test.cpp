@@ -40,7 +40,7 @@ TEST(Options, RefusesUnknownOptionsAndMissingValues) {
         {{"--frobnicate", "g.fa", "a.txt"}, "unknown option --frobnicate"},
         {{"g.fa", "a.txt", "--gff3"}, "option --gff3 needs a value"},
         {{"g.fa", "a.txt", "--prefix="}, "option --prefix needs a value"},
-        {{"--help=yes"}, "unknown option --help"},
+        {{"--help=yes"}, "option --help takes no value"},
     };
     for (const auto& c : cases) {
         RunOptions options;

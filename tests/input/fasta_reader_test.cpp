@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <sys/stat.h>
 
 #include "input/nucleotide_coding.h"
@@ -120,6 +122,45 @@ TEST(FastaReader, RefusesFilesThatAreNotAGenome) {
     ASSERT_TRUE(garbage.result);
     EXPECT_EQ(garbage.result->message.rfind("Genome file " + dir.file("binary") + " is", 0), 0u)
         << garbage.result->message;
+}
+
+TEST(FastaReader, BytesAndStreamsReadAsTheFileDoes) {
+    ScratchDir dir;
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"two records", ">chr one\nACGT\nNN\n>plasmid\nTTGA\n"},
+        {"after GFF3", "##gff-version 3\n##FASTA\n>c\nAC\n"},
+        {"headerless", "ACGT\n"},
+        {"empty", ""},
+        {"record twice", ">a\nAC\n>a\nGT\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool packed : {false, true}) {
+            const std::string path = dir.file(packed ? "g.fa.gz" : "g.fa");
+            packed ? writeGzipFile(path, c.text) : writeFile(path, c.text);
+            const std::string bytes = testing::readFile(path);
+            const FastaRun fromPath = readPath(path);
+            FastaRun fromBytes, fromStream;
+            fromBytes.result = readGenomeFasta(bytes, path, fromBytes.coded, fromBytes.records);
+            std::istringstream stream(bytes);
+            fromStream.result = readGenomeFasta(stream, path, fromStream.coded, fromStream.records);
+            for (const FastaRun* run : {&fromBytes, &fromStream}) {
+                EXPECT_EQ(run->result.has_value(), fromPath.result.has_value());
+                if (run->result && fromPath.result) {
+                    EXPECT_EQ(run->result->message, fromPath.result->message);
+                }
+                EXPECT_EQ(run->coded, fromPath.coded);
+                ASSERT_EQ(run->records.size(), fromPath.records.size());
+                for (std::size_t r = 0; r < run->records.size(); ++r) {
+                    EXPECT_EQ(run->records[r].id, fromPath.records[r].id);
+                    EXPECT_EQ(run->records[r].length, fromPath.records[r].length);
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

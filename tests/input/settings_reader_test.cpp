@@ -159,5 +159,27 @@ TEST(SettingsReader, AcceptsTheLargestTablesBelowTheLimit) {
     EXPECT_FALSE(readText("INPUT=MED\nSTART=ATG\nSTOP=TAA\nMAXORDER=8\nUPSTREAM=30\nDOWNSTREAM=20\n").result);
 }
 
+TEST(SettingsReader, BytesAndStreamsReadAsTheFileDoes) {
+    for (const std::string& text : {validBase + "UPSTREAM=20\nMAXORDER=1\n", std::string("START=ATG\n"), std::string()}) {
+        const SettingsRun fromPath = readText(text);
+        SettingsRun fromBytes, fromStream;
+        std::ostringstream bytesConsole, streamConsole;
+        fromBytes.result = readSettings(text, "settings", bytesConsole, fromBytes.settings);
+        std::istringstream stream(text);
+        fromStream.result = readSettings(stream, "settings", streamConsole, fromStream.settings);
+        EXPECT_EQ(bytesConsole.str(), fromPath.echo);
+        EXPECT_EQ(streamConsole.str(), fromPath.echo);
+        for (const SettingsRun* run : {&fromBytes, &fromStream}) {
+            ASSERT_EQ(run->result.has_value(), fromPath.result.has_value()) << text;
+            if (run->result) {
+                EXPECT_EQ(run->result->message.substr(0, 22), "Settings file settings");
+            }
+            EXPECT_EQ(run->settings.upstreamLength, fromPath.settings.upstreamLength);
+            EXPECT_EQ(run->settings.startCodons, fromPath.settings.startCodons);
+            EXPECT_EQ(run->settings.inputFormat, fromPath.settings.inputFormat);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace velmora

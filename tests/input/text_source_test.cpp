@@ -1,16 +1,32 @@
-// Bytes in memory read as the same bytes in a file read: lines, raw reads
-// and the problems of a damaged gzip stream.
 #include "input/text_source.h"
 
 #include <gtest/gtest.h>
+
+#include <sstream>
+
+#include <zlib.h>
 
 #include "support/test_support.h"
 
 namespace velmora {
 namespace {
 
-using testing::readFile;
 using testing::ScratchDir;
+
+// One gzip member of text, built here so that members can be joined and damaged.
+std::string gzipMember(const std::string& text) {
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string packed(deflateBound(&stream, static_cast<uLong>(text.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(packed.data());
+    stream.avail_out = static_cast<uInt>(packed.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    packed.resize(stream.total_out);
+    deflateEnd(&stream);
+    return packed;
+}
 
 struct Reading {
     std::vector<std::string> lines;
@@ -25,88 +41,116 @@ Reading readLines(TextSource& source) {
     return reading;
 }
 
-std::string gzipOf(const std::string& text) {
-    ScratchDir dir;
-    testing::writeGzipFile(dir.file("t.gz"), text);
-    return readFile(dir.file("t.gz"));
+// The same bytes through each way into a source: they must read alike.
+std::vector<Reading> readEveryWay(const std::string& bytes) {
+    std::vector<Reading> readings;
+    {
+        TextSource source;
+        source.openBytes(bytes);
+        readings.push_back(readLines(source));
+    }
+    {
+        ScratchDir dir;
+        testing::writeFile(dir.file("input"), bytes);
+        TextSource source;
+        EXPECT_TRUE(source.open(dir.file("input")));
+        readings.push_back(readLines(source));
+    }
+    {
+        std::istringstream stream(bytes);
+        TextSource source;
+        source.openStream(stream);
+        readings.push_back(readLines(source));
+    }
+    return readings;
 }
 
-struct SourceCase {
-    std::string name;
-    std::string bytes;
-};
+const std::string firstPart = ">chr\nACGT\nAC";
+const std::string secondPart = "GT\r\n>plasmid\nTTTT\n";
+const std::vector<std::string> wholeLines{">chr", "ACGT", "ACGT", ">plasmid", "TTTT"};
 
-std::vector<SourceCase> sourceCases() {
-    std::string big;
-    for (int i = 0; i < 40000; ++i) big += "line " + std::to_string(i) + "\tof a text longer than one chunk\n";
-    const std::string packed = gzipOf(big);
-    std::string corrupt = packed;
-    for (std::size_t i = 20; i < 60; ++i) corrupt[i] = static_cast<char>(corrupt[i] ^ 0x5a);
-    return {
-        {"plain", "a\nbb\r\n\nlast without a feed"},
-        {"empty", ""},
-        {"one magic byte", "\x1f"},
-        {"the magic alone", "\x1f\x8b"},
-        {"gzip", packed},
-        {"two gzip members", gzipOf("first\nmember") + gzipOf(" goes on\nsecond\n")},
-        {"gzip and trailing bytes", gzipOf("kept\n") + "ignored\n"},
-        {"truncated gzip", packed.substr(0, packed.size() / 2)},
-        {"gzip without its trailer", packed.substr(0, packed.size() - 4)},
-        {"corrupt gzip", corrupt},
-        {"plain text longer than a chunk", big},
+TEST(TextSource, PlainGzipAndGzipMembersGiveOneText) {
+    const std::string longLine(300000, 'A');  // several chunks and zlib buffers
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"plain", firstPart + secondPart, wholeLines},
+        {"one member", gzipMember(firstPart + secondPart), wholeLines},
+        {"two members split inside a line", gzipMember(firstPart) + gzipMember(secondPart), wholeLines},
+        {"an empty member between", gzipMember(firstPart) + gzipMember("") + gzipMember(secondPart), wholeLines},
+        {"long line over members", gzipMember(longLine) + gzipMember(longLine + "\nx"), {longLine + longLine, "x"}},
+        {"empty", "", {}},
+        {"one magic byte is plain text", "\x1f", {"\x1f"}},
+        {"no final line feed", "a\nb", {"a", "b"}},
     };
-}
-
-TEST(TextSource, BytesReadAsTheSameFileReads) {
-    for (const SourceCase& c : sourceCases()) {
-        ScratchDir dir;
-        testing::writeFile(dir.file("f"), c.bytes);
-        TextSource file;
-        ASSERT_TRUE(file.open(dir.file("f"))) << c.name;
-        const Reading fromFile = readLines(file);
-        TextSource memory;
-        memory.openBytes(c.bytes);
-        const Reading fromMemory = readLines(memory);
-        EXPECT_EQ(fromMemory.lines, fromFile.lines) << c.name;
-        EXPECT_EQ(fromMemory.problem, fromFile.problem) << c.name;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const Reading& reading : readEveryWay(c.bytes)) {
+            EXPECT_EQ(reading.problem, "");
+            EXPECT_EQ(reading.lines, c.lines);
+        }
     }
 }
 
-TEST(TextSource, RawReadsOfBytesMatchTheFile) {
-    for (const SourceCase& c : sourceCases()) {
-        ScratchDir dir;
-        testing::writeFile(dir.file("f"), c.bytes);
-        TextSource file, memory;
-        ASSERT_TRUE(file.open(dir.file("f")));
-        memory.openBytes(c.bytes);
-        std::string fromFile, fromMemory;
-        char buffer[1000];
-        // A line first, so the buffered rest must be served before reading on.
+TEST(TextSource, GzipIsReadWholeOrNotAtAll) {
+    const std::string first = gzipMember(firstPart);
+    const std::string second = gzipMember(secondPart);
+    std::string damagedSecond = first + second;
+    damagedSecond[first.size()] = 'x';  // the second member's first byte
+    std::string damagedData = first + second;
+    damagedData[first.size() + second.size() / 2] ^= 0x55;
+    std::string badChecksum = first;
+    badChecksum[badChecksum.size() - 6] ^= 0x01;  // inside the CRC-32 of the trailer
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string problem;
+    } cases[] = {
+        {"damaged first byte of the second member", damagedSecond, "has data after the end of its gzip stream"},
+        {"trailing garbage", first + "garbage", "has data after the end of its gzip stream"},
+        {"trailing line feed", first + "\n", "has data after the end of its gzip stream"},
+        {"one magic byte after the stream", first + "\x1f", "has data after the end of its gzip stream"},
+        {"truncated second member", first + second.substr(0, second.size() - 3), "is a truncated gzip file"},
+        {"only the magic of a second member", first + "\x1f\x8b", "is a truncated gzip file"},
+        {"truncated only member", first.substr(0, first.size() / 2), "is a truncated gzip file"},
+        {"damaged data", damagedData, "is a corrupt gzip file"},
+        {"bad checksum", badChecksum, "is a corrupt gzip file (incorrect data check)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const Reading& reading : readEveryWay(c.bytes)) EXPECT_EQ(reading.problem.rfind(c.problem, 0), 0u) << reading.problem;
+    }
+}
+
+TEST(TextSource, RefusesALineLongerThanTheLimit) {
+    for (const std::string& bytes : {std::string("short\n0123456789\n01234567890\nnext\n"),
+                                     gzipMember("short\n0123456789\n01234567890\nnext\n")}) {
+        TextSource source;
+        source.openBytes(bytes);
+        source.setLineLimit(10);
+        const Reading reading = readLines(source);
+        EXPECT_EQ(reading.lines, (std::vector<std::string>{"short", "0123456789"}));
+        EXPECT_EQ(reading.problem, lineTooLongProblem(10));
+    }
+    EXPECT_EQ(lineTooLongProblem(), "has a line longer than 512 MiB, more than the memory bound of 2048 MiB allows");
+}
+
+TEST(TextSource, ReadServesBufferedBytesFirst) {
+    const std::string text = "head\n" + testing::randomBases(400000, 7);
+    for (const std::string& bytes : {text, gzipMember(text)}) {
+        TextSource source;
+        source.openBytes(bytes);
         std::string line;
-        file.readLine(line);
-        fromFile = line;
-        memory.readLine(line);
-        fromMemory = line;
-        for (std::size_t n; (n = file.read(buffer, sizeof buffer)) > 0;) fromFile.append(buffer, n);
-        for (std::size_t n; (n = memory.read(buffer, sizeof buffer)) > 0;) fromMemory.append(buffer, n);
-        EXPECT_EQ(fromMemory, fromFile) << c.name;
-        EXPECT_EQ(memory.streamProblem(), file.streamProblem()) << c.name;
+        ASSERT_TRUE(source.readLine(line));
+        std::string rest(text.size(), '\0');
+        std::size_t got = 0;
+        while (std::size_t n = source.read(rest.data() + got, rest.size() - got)) got += n;
+        rest.resize(got);
+        EXPECT_EQ(rest, text.substr(5));
+        EXPECT_EQ(source.streamProblem(), "");
     }
-}
-
-TEST(TextSource, AProblemShowsOnlyOnceTheBytesBeforeItAreRead) {
-    std::string text;
-    for (int i = 0; i < 100000; ++i) text += "row " + std::to_string(i) + "\n";
-    const std::string packed = gzipOf(text);
-    TextSource memory;
-    memory.openBytes(packed.substr(0, packed.size() - 100));
-    std::string line;
-    ASSERT_TRUE(memory.readLine(line));
-    EXPECT_EQ(line, "row 0");
-    EXPECT_EQ(memory.streamProblem(), "");
-    while (memory.readLine(line)) {
-    }
-    EXPECT_EQ(memory.streamProblem(), "is a truncated gzip file");
 }
 
 }  // namespace
