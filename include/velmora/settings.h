@@ -19,6 +19,8 @@ struct RunSettings {
     // INPUT_TRUST: a non-zero leading integer lets the annotated starts stand
     // where the extended choice does not clearly beat them; only with EXTENDED
     bool inputTrust = false;
+    // Worker threads the run may use; 0: every core. Results do not depend on it.
+    std::int32_t threads = 1;
 };
 
 // The site window: upstream stretch, the codon, downstream stretch.

@@ -1,10 +1,12 @@
 // velmora [options] GENOME ANNOTATION: corrects the translation start of every gene.
+// velmora correct [options] GENOME [ANNOTATION]: the same as a pipeline step.
 #include <iostream>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "driver/correct_run.h"
 #include "driver/run.h"
 #include "driver/signals.h"
 #include "report/temp_files.h"
@@ -12,18 +14,22 @@
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     velmora::installInterruptionCleanup();
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const bool correct = !arguments.empty() && arguments.front() == "correct";
+    // The two-argument form reports everything, errors too, on standard output.
+    std::ostream& errors = correct ? std::cerr : std::cout;
     int status = 0;
     try {
-        const std::vector<std::string> arguments(argv + 1, argv + argc);
-        status = velmora::runVelmora(arguments, std::cout);
+        status = correct ? velmora::runCorrect({arguments.begin() + 1, arguments.end()}, std::cout, std::cerr)
+                         : velmora::runVelmora(arguments, std::cout);
     } catch (const std::bad_alloc&) {
         velmora::removeNotedTempFiles();
-        std::cout << "Velmora ran out of memory (an allocation failed); no output was replaced" << std::endl;
+        errors << "Velmora ran out of memory (an allocation failed); no output was replaced" << std::endl;
         return 1;
     } catch (const std::length_error&) {
         velmora::removeNotedTempFiles();
-        std::cout << "Velmora ran out of memory (a size beyond what one allocation takes); no output was replaced"
-                  << std::endl;
+        errors << "Velmora ran out of memory (a size beyond what one allocation takes); no output was replaced"
+               << std::endl;
         return 1;
     }
     std::cout.flush();

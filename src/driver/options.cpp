@@ -10,6 +10,7 @@ constexpr OptionSpec runOptionTable[] = {
     {"prefix", 0, true, "TEXT", "output prefix instead of the first nine characters of GENOME"},
     {"gff3", 0, true, "FILE", "also write the corrected genes as GFF3"},
     {"proteins", 0, true, "FILE", "also write their proteins as FASTA (translation table 11)"},
+    {"report", 0, true, "FILE", "also write the run report as HTML"},
     {"help", 0, false, "", "print this text"},
     {"version", 0, false, "", "print the version"},
 };
@@ -28,6 +29,7 @@ bool parseOptions(const std::vector<std::string>& arguments, RunOptions& options
     if (const std::string* value = optionValue(parsed, "settings")) options.settingsPath = *value;
     if (const std::string* value = optionValue(parsed, "gff3")) options.gff3Path = *value;
     if (const std::string* value = optionValue(parsed, "proteins")) options.proteinsPath = *value;
+    if (const std::string* value = optionValue(parsed, "report")) options.reportPath = *value;
     if (const std::string* value = optionValue(parsed, "prefix")) {
         options.prefix = *value;
         options.prefixGiven = true;
@@ -50,6 +52,7 @@ std::string helpText() {
            "                    GENOME; paramters.txt then takes the prefix too\n"
            "  --gff3 FILE       also write the corrected genes as GFF3\n"
            "  --proteins FILE   also write their proteins as FASTA (translation table 11)\n"
+           "  --report FILE     also write the run report as HTML\n"
            "  --help            print this text\n"
            "  --version         print the version\n"
            "\n"

@@ -17,6 +17,7 @@ struct RunOptions {
     bool prefixGiven = false;
     std::string gff3Path;       // corrected genes as GFF3; empty: not written
     std::string proteinsPath;   // proteins of the corrected genes as FASTA; empty: not written
+    std::string reportPath;     // the run report as HTML; empty: not written
     bool help = false;
     bool version = false;
 };

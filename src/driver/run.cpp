@@ -13,10 +13,14 @@
 #include "model/candidates.h"
 #include "report/console_report.h"
 #include "report/gene_features.h"
+#include "report/html_report.h"
 #include "report/output_set.h"
 #include "report/parameter_file.h"
+#include "report/run_summary.h"
 #include "report/tis_table.h"
 #include "velmora/correction.h"
+
+#include <chrono>
 
 namespace velmora {
 
@@ -64,9 +68,26 @@ StageResult checkOutputs(const std::vector<std::string>& outputs, const std::vec
     return std::nullopt;
 }
 
+// The run report's figures; the report names the run after the genome's file.
+std::string formatRunReport(const CorrectionResult& result, const BaseComposition& composition,
+                            const RunSettings& settings, const RunOptions& options, double runTimeSeconds) {
+    RunContext context;
+    const std::string& genomePath = options.positional[0];
+    const std::size_t slash = genomePath.find_last_of('/');
+    context.name = slash == std::string::npos ? genomePath : genomePath.substr(slash + 1);
+    context.settings = settings;
+    context.inputTrust = settings.inputTrust && settings.extendedScoring;
+    context.version = velmoraVersion;
+    context.genomePath = genomePath;
+    context.annotationPath = options.positional[1];
+    context.runTimeSeconds = runTimeSeconds;
+    return formatHtmlReport(summarizeRun(result, composition, context), result, composition);
+}
+
 }  // namespace
 
 int runVelmora(const std::vector<std::string>& arguments, std::ostream& console) {
+    const auto started = std::chrono::steady_clock::now();
     RunOptions options;
     std::string problem;
     const bool parsed = parseOptions(arguments, options, problem);
@@ -109,6 +130,7 @@ int runVelmora(const std::vector<std::string>& arguments, std::ostream& console)
     std::vector<std::string> outputs{tablePath, candidatesPath, parameterPath};
     if (!options.gff3Path.empty()) outputs.push_back(options.gff3Path);
     if (!options.proteinsPath.empty()) outputs.push_back(options.proteinsPath);
+    if (!options.reportPath.empty()) outputs.push_back(options.reportPath);
     if (StageResult failure = checkOutputs(outputs, {genomePath, annotationPath, settingsPath}))
         return stop(console, *failure);
     ConversionTally tally;
@@ -162,11 +184,18 @@ int runVelmora(const std::vector<std::string>& arguments, std::ostream& console)
     if (StageResult failure =
             stageOutput(outputSet, parameterPath, formatParameterFile(result.parameters, settings.maxOrder)))
         return stop(console, *failure);
+    if (!options.reportPath.empty()) {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        if (StageResult failure = stageOutput(outputSet, options.reportPath,
+                                              formatRunReport(result, composition, settings, options, seconds)))
+            return stop(console, *failure);
+    }
     if (StageResult failure = commitOutputs(outputSet)) return stop(console, *failure);
     printCandidateTableWritten(console);
     printPredictionTableWritten(console);
     printParameterFileWritten(console);
     printFeatureFilesWritten(console, options.gff3Path, options.proteinsPath);
+    printReportWritten(console, options.reportPath);
     printClosing(console);
     return 0;
 }

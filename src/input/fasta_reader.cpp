@@ -9,6 +9,7 @@
 #include "input/fields.h"
 #include "input/memory_bound.h"
 #include "input/nucleotide_coding.h"
+#include "input/strict_coding.h"
 #include "input/text_source.h"
 
 namespace velmora {
@@ -30,6 +31,14 @@ constexpr std::array<char, 256> makeSequenceSymbols() {
     return table;
 }
 constexpr std::array<char, 256> sequenceSymbols = makeSequenceSymbols();
+// The strict coding: only A, C, G, T are bases.
+constexpr std::array<char, 256> makeStrictSequenceSymbols() {
+    std::array<char, 256> table = makeSequenceSymbols();
+    for (int c = 0; c < 256; ++c)
+        if (table[c] > lineFeedMark && !isStrictBase(static_cast<char>(c))) table[c] = nonBaseSymbol;
+    return table;
+}
+constexpr std::array<char, 256> strictSequenceSymbols = makeStrictSequenceSymbols();
 
 Failure genomeFailure(const std::string& path, const std::string& problem) {
     return fail("Genome file " + path + " " + problem);
@@ -51,7 +60,10 @@ constexpr std::size_t maxGenomeBases = static_cast<std::size_t>(maxRunBytes / ru
 }  // namespace
 
 StageResult readGenomeFasta(TextSource& source, const std::string& path, std::string& coded,
-                            std::vector<FastaRecord>& records) {
+                            std::vector<FastaRecord>& records, LetterCoding coding, std::int64_t* ambiguityLetters) {
+    const std::array<char, 256>& symbols = coding == LetterCoding::strict ? strictSequenceSymbols : sequenceSymbols;
+    std::int64_t ambiguous = 0;
+    if (ambiguityLetters) *ambiguityLetters = 0;
     coded.clear();
     records.clear();
     // The first line must be a header; a GFF3 file may carry the genome after
@@ -141,8 +153,11 @@ StageResult readGenomeFasta(TextSource& source, const std::string& path, std::st
             // Sequence letters up to the end of the line.
             lineStart = false;
             for (; i < n; ++i) {
-                const char symbol = sequenceSymbols[static_cast<unsigned char>(chunk[i])];
+                const unsigned char letter = static_cast<unsigned char>(chunk[i]);
+                const char symbol = symbols[letter];
                 if (symbol > lineFeedMark) {
+                    // Only the strict coding makes a '$' of a letter the lenient one reads as a base.
+                    if (symbol == nonBaseSymbol) ambiguous += isBaseDigit(sequenceSymbols[letter]);
                     out[length++] = symbol;
                 } else if (symbol == lineFeedMark) {
                     lineStart = true;
@@ -154,6 +169,7 @@ StageResult readGenomeFasta(TextSource& source, const std::string& path, std::st
         coded.resize(length);
     }
     if (std::string problem = source.streamProblem(); !problem.empty()) return genomeFailure(path, problem);
+    if (ambiguityLetters) *ambiguityLetters = ambiguous;
     records.back().length = coded.size() - records.back().offset;
     if (coded.empty()) return genomeFailure(path, "holds no sequence");
     if (coded.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
@@ -164,7 +180,8 @@ StageResult readGenomeFasta(TextSource& source, const std::string& path, std::st
     return std::nullopt;
 }
 
-StageResult readGenomeFasta(const std::string& path, std::string& coded, std::vector<FastaRecord>& records) {
+StageResult readGenomeFasta(const std::string& path, std::string& coded, std::vector<FastaRecord>& records,
+                            LetterCoding coding, std::int64_t* ambiguityLetters) {
     coded.clear();
     records.clear();
     TextSource source;
@@ -172,14 +189,14 @@ StageResult readGenomeFasta(const std::string& path, std::string& coded, std::ve
         if (source.openProblem() == "does not exist") return fail("file " + path + " not found!");
         return genomeFailure(path, source.openProblem());
     }
-    return readGenomeFasta(source, path, coded, records);
+    return readGenomeFasta(source, path, coded, records, coding, ambiguityLetters);
 }
 
 StageResult readGenomeFasta(std::string_view bytes, const std::string& name, std::string& coded,
-                            std::vector<FastaRecord>& records) {
+                            std::vector<FastaRecord>& records, LetterCoding coding, std::int64_t* ambiguityLetters) {
     TextSource source;
     source.openBytes(bytes);
-    return readGenomeFasta(source, name, coded, records);
+    return readGenomeFasta(source, name, coded, records, coding, ambiguityLetters);
 }
 
 StageResult readGenomeFasta(std::istream& stream, const std::string& name, std::string& coded,

@@ -3,6 +3,7 @@
 // no second copy of its text.
 
 #include <cstddef>
+#include <cstdint>
 #include <istream>
 #include <string>
 #include <string_view>
@@ -14,6 +15,12 @@
 
 namespace velmora {
 
+// How sequence letters are coded. lenient: by nucleotide_coding.h, an
+// ambiguity letter as one of its bases (the two-argument form). strict: by
+// strict_coding.h, every letter other than A, C, G, T as '$', so that no
+// codon holding one reads as a start or a stop.
+enum class LetterCoding { lenient, strict };
+
 // The record id of a header line: its first word after ">".
 std::string headerId(std::string_view line);
 
@@ -23,16 +30,22 @@ std::string headerId(std::string_view line);
 // sequence, repeats a record id, or would take more memory than the bound
 // (maxRunBytes, counted while decoding: runBytesPerBase per base, the records
 // and their ids, the longest line).
-StageResult readGenomeFasta(const std::string& path, std::string& coded, std::vector<FastaRecord>& records);
+// With strict coding, ambiguityLetters (when given) receives how many letters
+// were coded '$' that the lenient coding reads as a base, so that a caller can
+// still tell an assembly with gaps of N from a protein FASTA.
+StageResult readGenomeFasta(const std::string& path, std::string& coded, std::vector<FastaRecord>& records,
+                            LetterCoding coding = LetterCoding::lenient, std::int64_t* ambiguityLetters = nullptr);
 
 // The same for the whole content of a file in memory (plain or gzip, told
 // from the bytes) and for a stream; name stands for the file in messages.
 StageResult readGenomeFasta(std::string_view bytes, const std::string& name, std::string& coded,
-                            std::vector<FastaRecord>& records);
+                            std::vector<FastaRecord>& records, LetterCoding coding = LetterCoding::lenient,
+                            std::int64_t* ambiguityLetters = nullptr);
 StageResult readGenomeFasta(std::istream& stream, const std::string& name, std::string& coded,
                             std::vector<FastaRecord>& records);
 // The same from an open source.
 StageResult readGenomeFasta(TextSource& source, const std::string& name, std::string& coded,
-                            std::vector<FastaRecord>& records);
+                            std::vector<FastaRecord>& records, LetterCoding coding = LetterCoding::lenient,
+                            std::int64_t* ambiguityLetters = nullptr);
 
 }  // namespace velmora

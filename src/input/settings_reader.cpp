@@ -3,14 +3,83 @@
 #include <algorithm>
 #include <cmath>
 
+#include "input/fields.h"
 #include "input/leading_integer.h"
+#include "input/run_settings.h"
 #include "input/nucleotide_coding.h"
 #include "input/text_source.h"
 
 namespace velmora {
 
+namespace {
+
+// One codon of exactly three letters A, C, G, T (either case) as its code.
+bool parseStrictCodon(std::string_view text, std::int32_t& code) {
+    if (text.size() != 3) return false;
+    code = 0;
+    for (char letter : text) {
+        const char digit = encodeBase(letter);
+        const char upper = letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
+        if (upper != 'A' && upper != 'C' && upper != 'G' && upper != 'T') return false;
+        code = 4 * code + (digit - '0');
+    }
+    return true;
+}
+
+// The problem with one line of a strict settings file; empty when it is sound.
+std::string applyStrictLine(const std::string& line, RunSettings& settings, bool& startGiven, bool& stopGiven) {
+    const std::size_t equals = line.find('=');
+    if (equals == std::string::npos) return "is not KEY=VALUE";
+    const std::string key = line.substr(0, equals);
+    const std::string value = line.substr(equals + 1);
+    const std::string shown = "value \"" + value + "\" of " + key;
+    if (key == "MAXORDER" || key == "UPSTREAM" || key == "DOWNSTREAM") {
+        std::int32_t number = 0;
+        if (!parseWholeInteger(value, number) || number < 0) return shown + " is not a whole number of at least 0";
+        (key == "MAXORDER" ? settings.maxOrder : key == "UPSTREAM" ? settings.upstreamLength
+                                                                   : settings.downstreamLength) = number;
+    } else if (key == "START" || key == "STOP") {
+        std::int32_t code = 0;
+        if (!parseStrictCodon(value, code)) return shown + " is not one codon of A, C, G, T (one codon per line)";
+        const bool start = key == "START";
+        bool& given = start ? startGiven : stopGiven;
+        std::set<std::int32_t>& codons = start ? settings.startCodons : settings.stopCodons;
+        if (!given) codons.clear();
+        given = true;
+        codons.insert(code);
+    } else if (key == "EXTENDED" || key == "INPUT_TRUST") {
+        if (value != "0" && value != "1") return shown + " is neither 0 nor 1";
+        (key == "EXTENDED" ? settings.extendedScoring : settings.inputTrust) = value == "1";
+    } else if (key == "INPUT") {
+        if (!isKnownInputFormat(value)) return shown + " is not one of " + knownInputFormatList();
+        settings.inputFormat = value;
+    } else {
+        return "has the unknown key \"" + key + "\"";
+    }
+    return {};
+}
+
+StageResult readStrictSettings(TextSource& source, const std::string& path, RunSettings& settings) {
+    bool startGiven = false;
+    bool stopGiven = false;
+    std::string line;
+    std::int64_t number = 0;
+    while (source.readLine(line)) {
+        ++number;
+        if (isBlankLine(line) || line.front() == '#') continue;
+        if (std::string problem = applyStrictLine(line, settings, startGiven, stopGiven); !problem.empty())
+            return fail("Settings file " + path + " line " + std::to_string(number) + " " + problem);
+    }
+    if (std::string problem = source.streamProblem(); !problem.empty())
+        return fail("Settings file " + path + " " + problem);
+    return std::nullopt;
+}
+
+}  // namespace
+
 StageResult readSettings(TextSource& source, const std::string& path, std::ostream& console,
-                         RunSettings& settings) {
+                         RunSettings& settings, SettingsMode mode) {
+    if (mode == SettingsMode::strict) return readStrictSettings(source, path, settings);
     console << "SETTINGS ...\n";
 
     std::string shortCodonKey;  // first START or STOP value too short to hold a codon
@@ -58,20 +127,22 @@ StageResult readSettings(TextSource& source, const std::string& path, std::ostre
     return validateSettings(settings, path);
 }
 
-StageResult readSettings(const std::string& path, std::ostream& console, RunSettings& settings) {
+StageResult readSettings(const std::string& path, std::ostream& console, RunSettings& settings,
+                         SettingsMode mode) {
     TextSource source;
     if (!source.open(path)) {
-        if (source.openProblem() == "does not exist") return fail("Settings file " + path + " is missing in this folder.");
+        if (source.openProblem() == "does not exist" && mode == SettingsMode::lenient)
+            return fail("Settings file " + path + " is missing in this folder.");
         return fail("Settings file " + path + " " + source.openProblem());
     }
-    return readSettings(source, path, console, settings);
+    return readSettings(source, path, console, settings, mode);
 }
 
 StageResult readSettings(std::string_view bytes, const std::string& name, std::ostream& console,
-                         RunSettings& settings) {
+                         RunSettings& settings, SettingsMode mode) {
     TextSource source;
     source.openBytes(bytes);
-    return readSettings(source, name, console, settings);
+    return readSettings(source, name, console, settings, mode);
 }
 
 StageResult readSettings(std::istream& stream, const std::string& name, std::ostream& console,

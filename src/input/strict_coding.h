@@ -12,7 +12,7 @@
 namespace velmora {
 
 // True for A, C, G and T in either case.
-inline bool isStrictBase(char letter) {
+constexpr bool isStrictBase(char letter) {
     switch (letter) {
         case 'A': case 'C': case 'G': case 'T': case 'a': case 'c': case 'g': case 't': return true;
         default: return false;

@@ -1,6 +1,7 @@
 #include "report/cds_fasta.h"
 
 #include "input/base_composition.h"
+#include "report/run_summary.h"
 
 namespace velmora {
 
@@ -38,7 +39,7 @@ std::string formatFasta(const std::vector<AnnotatedCds>& cds, const std::vector<
 
 bool hasSequenceEntry(const AnnotatedCds& cds, const CdsOutcome& outcome, const BaseComposition& genome) {
     // A passed CDS is one protein only when whole but unscored, or cut at a record's edge.
-    if (outcome.status == CdsStatus::passed && outcome.reason != "unscored" && outcome.reason != "partial")
+    if (outcome.status == CdsStatus::passed && outcome.reason != unscorableReason && outcome.reason != "partial")
         return false;
     if (cds.record < 0 || static_cast<std::size_t>(cds.record) >= genome.records.size()) return false;
     if (outcome.left < 1 || outcome.right < outcome.left) return false;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "report/run_summary.h"
+
 namespace velmora {
 
 std::string_view statusName(CdsStatus status) {
@@ -43,7 +45,7 @@ StageResult joinOutcomes(const std::vector<AnnotatedCds>& cds, const CorrectionR
             return fail("The correction result names candidates beyond its list for gene " + std::to_string(next));
         if (!gene.scored) {
             // The model had no room to judge it: the annotated start stands.
-            outcome.reason = "unscored";
+            outcome.reason = unscorableReason;
             continue;
         }
         outcome.scored = true;

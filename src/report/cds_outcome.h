@@ -21,7 +21,7 @@ std::string_view statusName(CdsStatus status);
 
 struct CdsOutcome {
     CdsStatus status = CdsStatus::passed;
-    // Passed: the AnnotatedCds's reason, or "unscored" for a gene the model
+    // Passed: the AnnotatedCds's reason, or unscorableReason ("unscorable") for a gene the model
     // could not score (it keeps its annotated start). Empty otherwise.
     std::string reason;
     std::int32_t left = 0;   // final 1-based left end, file frame (the annotated one unless moved)

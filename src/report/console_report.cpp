@@ -126,4 +126,8 @@ void printFeatureFilesWritten(std::ostream& console, const std::string& gff3Path
     if (!proteinsPath.empty()) console << "  PROTEINS OF THE CORRECTED GENES: " << proteinsPath << '\n';
 }
 
+void printReportWritten(std::ostream& console, const std::string& reportPath) {
+    if (!reportPath.empty()) console << "  RUN REPORT (HTML): " << reportPath << '\n';
+}
+
 }  // namespace velmora

@@ -50,5 +50,7 @@ void printPredictionTableWritten(std::ostream& console);
 void printParameterFileWritten(std::ostream& console);
 // The feature files the options asked for; an empty path names none.
 void printFeatureFilesWritten(std::ostream& console, const std::string& gff3Path, const std::string& proteinsPath);
+// The run report --report asked for; an empty path names none.
+void printReportWritten(std::ostream& console, const std::string& reportPath);
 
 }  // namespace velmora

@@ -70,7 +70,7 @@ TEST(CorrectionTables, OneRowPerInputCds) {
               "r2\tg3\t+\t1\t9\t1\t9\t0\tGGT\t.\t.\t.\tpassed\tpartial\n"
               "r2\tg4\t+\t1\t12\t1\t12\t0\tGGT\t.\t.\t.\tpassed\tpseudo\n"
               "r9\tg5\t+\t1\t9\t1\t9\t0\t.\t.\t.\t.\tpassed\tunknown_record\n"
-              "r1\tg6\t+\t5\t19\t5\t19\t0\tATG\t.\t.\t.\tpassed\tunscored\n"
+              "r1\tg6\t+\t5\t19\t5\t19\t0\tATG\t.\t.\t.\tpassed\tunscorable\n"
               "r3\tg7\t+\t1\t186\t1\t186\t0\tATG\t0.5\t0.125\t0.375\tkept\t.\n");
 }
 
@@ -118,7 +118,7 @@ TEST(CdsFasta, NonBaseSymbolsAndPassedReasons) {
         std::int32_t right;
         bool entry;
     } cases[] = {
-        {"", 12, true},          {"unscored", 12, true},         {"partial", 12, true},
+        {"", 12, true},          {"unscorable", 12, true},         {"partial", 12, true},
         {"pseudo", 12, false},   {"split", 12, false},           {"not_whole_codons", 11, false},
         {"beyond_record", 15, false}, {"bad_strand", 12, false}, {"bad_coordinates", 12, false},
     };
@@ -169,7 +169,7 @@ TEST(CdsOutcomes, StatusShiftAndOrder) {
     EXPECT_EQ(f.outcomes[1].status, CdsStatus::kept);
     EXPECT_EQ(f.outcomes[2].gene, -1);
     EXPECT_EQ(f.outcomes[5].status, CdsStatus::passed);
-    EXPECT_EQ(f.outcomes[5].reason, "unscored");
+    EXPECT_EQ(f.outcomes[5].reason, "unscorable");
     EXPECT_EQ(f.outcomes[5].gene, 2);
     EXPECT_EQ(statusName(CdsStatus::moved), "moved");
     // Genes of other formats are ordered by record, then final ends.
@@ -188,7 +188,7 @@ TEST(OutcomeCounts, ByStatusReasonAndStartCodon) {
     EXPECT_EQ(counts.movedDownstream, 0);
     EXPECT_DOUBLE_EQ(counts.meanTruePosterior, (0.9 + 0.8 + 0.5) / 3);
     EXPECT_EQ(counts.passedByReason, (std::map<std::string, std::int64_t>{
-                                         {"partial", 1}, {"pseudo", 1}, {"unknown_record", 1}, {"unscored", 1}}));
+                                         {"partial", 1}, {"pseudo", 1}, {"unknown_record", 1}, {"unscorable", 1}}));
     // g5 lies on no record; g1 moved from ATG to GTG.
     EXPECT_EQ(startCodonUsage(f.cds, f.outcomes, f.genome, true),
               (std::map<std::string, std::int64_t>{{"ATG", 4}, {"GGT", 2}}));
