@@ -21,9 +21,8 @@ StageResult checkExists(const std::string& path, const std::string& what) {
 }
 
 // The genome in the strict coding, refused when it is no nucleotide sequence.
-StageResult composeGenome(StageResult read, std::string& coded, std::vector<FastaRecord>& records,
-                          std::int64_t ambiguous, const std::string& genomePath, BaseComposition& genome) {
-    if (read) return read;
+StageResult composeGenome(std::string& coded, std::vector<FastaRecord>& records, std::int64_t ambiguous,
+                          const std::string& genomePath, BaseComposition& genome) {
     genome = buildBaseComposition(buildEncodedGenome(std::move(coded)), std::move(records));
     // Ambiguity letters (gaps of N in a draft) are nucleotides all the same.
     BaseComposition letters;
@@ -68,10 +67,9 @@ StageResult readCorrectInputs(const CorrectOptions& options, const RunSettings& 
     if (!options.annotationPath.empty()) {
         inputs.annotationName = options.annotationPath;
         if (StageResult failure = checkExists(options.annotationPath, "Annotation file")) return failure;
-        if (StageResult failure = composeGenome(
-                readGenomeFasta(genomePath, coded, records, LetterCoding::strict, &ambiguous), coded, records,
-                ambiguous, genomePath, inputs.genome))
+        if (StageResult failure = readGenomeFasta(genomePath, coded, records, LetterCoding::strict, &ambiguous))
             return failure;
+        if (StageResult failure = composeGenome(coded, records, ambiguous, genomePath, inputs.genome)) return failure;
         if (StageResult failure = readWholeText(options.annotationPath, "Annotation file", text)) return failure;
         inputs.format = settings.inputFormat.empty() ? detectAnnotationFormat(text) : settings.inputFormat;
         if (inputs.format.empty())
@@ -91,10 +89,10 @@ StageResult readCorrectInputs(const CorrectOptions& options, const RunSettings& 
         if (!inputs.document->hasFasta)
             return fail("Genome file " + genomePath +
                         " holds no ##FASTA section; give the genome FASTA and the annotation as two arguments");
-        if (StageResult failure = composeGenome(readGenomeFasta(fastaSequences(*inputs.document), genomePath, coded,
-                                                                records, LetterCoding::strict, &ambiguous),
-                                                coded, records, ambiguous, genomePath, inputs.genome))
+        if (StageResult failure = readGenomeFasta(fastaSequences(*inputs.document), genomePath, coded, records,
+                                                  LetterCoding::strict, &ambiguous))
             return failure;
+        if (StageResult failure = composeGenome(coded, records, ambiguous, genomePath, inputs.genome)) return failure;
     }
     if (StageResult failure = readAnnotationCds(text, options, inputs)) return failure;
     if (inputs.cds.empty()) return fail("Annotation file " + inputs.annotationName + " holds no CDS");

@@ -168,7 +168,7 @@ TEST(CorrectedGff3, ProdigalFileKeepsItsCommentsAndRepeatedIds) {
     expected[3].replace(expected[3].find("\t100\t"), 5, "\t103\t");
     expected[3] += "velmora_status=moved;velmora_true_posterior=0.5;velmora_initial_start=100;velmora_shift_codons=-1";
     expected[4] += "velmora_status=passed;velmora_reason=partial";
-    expected[8] += "velmora_status=passed;velmora_reason=unscored";
+    expected[8] += "velmora_status=passed;velmora_reason=unscorable";
     expected[9] += "velmora_status=kept;velmora_true_posterior=0.25";
     EXPECT_EQ(output, joinLines(expected));
     expectReadsBack(output, rewrite);
@@ -347,7 +347,7 @@ TEST(CorrectedGff3, NewAnnotationForOtherFormats) {
               "##sequence-region chr%201 1 600\n"
               "##sequence-region plasmid 1 300\n"
               "chr%201\tVelmora\tCDS\t1\t60\t.\t-\t0\tID=ECO_00001;locus_tag=ECO_00001;velmora_status=passed;"
-              "velmora_reason=unscored\n"
+              "velmora_reason=unscorable\n"
               "chr%201\tVelmora\tCDS\t100\t399\t0.8\t+\t0\tID=ECO_00002;locus_tag=ECO_00002;velmora_status=kept;"
               "velmora_true_posterior=0.8\n"
               "chr%201\tVelmora\tCDS\t401\t505\t0.9\t-\t0\tID=ECO_00003;locus_tag=ECO_00003;velmora_status=moved;"
