@@ -11,10 +11,9 @@ dpkg-query -W -f='${Status}' libgtest-dev 2>/dev/null | grep -q "install ok inst
 cmake --preset release -DVELMORA_TESTS="$tests" >/dev/null
 cmake --build --preset release -j "$(nproc)" --target velmora >/dev/null
 mkdir -p build/example
-cp examples/settings build/example/settings
-cd build/example
-rm -f ssuis_sc8*.txt paramters.txt
-cp ../../examples/ssuis_sc84.fna.gz ../../examples/ssuis_sc84.glimmer3.predict.gz .
-../release/src/velmora ssuis_sc84.fna.gz ssuis_sc84.glimmer3.predict.gz
+# --force: a second run replaces the example's own earlier outputs.
+build/release/src/velmora correct --force -o build/example \
+    examples/ssuis_sc84.fna.gz examples/ssuis_sc84.glimmer3.predict.gz
 echo
-echo "outputs in build/example: ssuis_sc8tis_predictions.txt, ssuis_sc8all_candidates.txt, paramters.txt"
+echo "outputs in build/example: ssuis_sc84.gff3 (the corrected annotation), .faa, .ffn, .tsv,"
+echo "  .candidates.tsv, .model.txt, .summary.json, .report.html and two MultiQC files"
