@@ -136,6 +136,7 @@ int runCorrect(const std::vector<std::string>& arguments, std::ostream& out, std
     RunContext context;
     context.name = options.name;
     context.passedBeforeEngine = passedBeforeEngine(read.cds);
+    context.leftOutByReason = read.leftOut;
     context.settings = run;
     context.translationTable = settings.translationTable;
     context.inputTrust = run.inputTrust;

@@ -92,6 +92,9 @@ RunSummary summarizeRun(const CorrectionResult& result, const BaseComposition& g
     summary.startCodonsAfter = codonUsage(after, context.settings.startCodons);
     for (const StageTrace& stage : result.stages) summary.stages.push_back({stage.order, stage.unchangedFractions});
 
+    for (const auto& [reason, count] : context.leftOutByReason)
+        if (count > 0) summary.leftOutByReason[reason] = count;
+    summary.trust = result.inputTrust;
     summary.settings = context.settings;
     summary.translationTable = context.translationTable;
     summary.inputTrust = context.inputTrust;

@@ -19,6 +19,9 @@ struct RunContext {
     // Input genes the caller kept from the engine (partial, pseudo, ...), by
     // reason; counts of 0 or less are not shown.
     std::map<std::string, std::int64_t> passedBeforeEngine;
+    // Annotation rows the reading left out before they became input genes
+    // (naming no record, reaching past one), by reason; counts of 0 or less are not shown.
+    std::map<std::string, std::int64_t> leftOutByReason;
     RunSettings settings;              // as the run used them; inputFormat the format read
     std::int32_t translationTable = 11;
     bool inputTrust = false;           // the input-trust rule was on
@@ -54,6 +57,8 @@ struct RunSummary {
     std::int64_t movedDownstream = 0;  // scored genes whose corrected start lies downstream of it
     double meanTruePosterior = 0;      // over scored genes, of the chosen start; 0 when none is scored
     std::map<std::string, std::int64_t> passedByReason;  // the caller's reasons plus unscorableReason; no zero counts
+    std::map<std::string, std::int64_t> leftOutByReason;  // the caller's, no zero counts
+    InputTrustReport trust;                               // what input trust found (the result's)
     // Over the engine's genes (initial, corrected): one entry per start codon
     // of the settings in code order, even when 0, then the other codons (-1).
     std::vector<CodonCount> startCodonsBefore;

@@ -43,6 +43,24 @@ std::string summaryValueText(const RunSummary& summary, const std::string& key) 
     return out;
 }
 
+namespace {
+
+// {"reason": count, ...} in name order.
+void appendReasonCounts(std::string& out, const std::map<std::string, std::int64_t>& counts) {
+    out += "{";
+    bool first = true;
+    for (const auto& [reason, count] : counts) {
+        if (!first) out += ", ";
+        first = false;
+        appendJsonString(out, reason);
+        out += ": ";
+        appendInteger(out, count);
+    }
+    out += "}";
+}
+
+}  // namespace
+
 std::string formatSummaryJson(const RunSummary& summary) {
     std::string out = "{\n  \"name\": ";
     appendJsonString(out, summary.name);
@@ -60,15 +78,20 @@ std::string formatSummaryJson(const RunSummary& summary) {
         out += key;
         out += "\": " + summaryValueText(summary, key) + ",\n";
     }
-    out += "  \"passed_by_reason\": {";
-    bool first = true;
-    for (const auto& [reason, count] : summary.passedByReason) {
-        if (!first) out += ", ";
-        first = false;
-        appendJsonString(out, reason);
-        out += ": ";
-        appendInteger(out, count);
-    }
+    out += "  \"passed_by_reason\": ";
+    appendReasonCounts(out, summary.passedByReason);
+    out += ",\n  \"left_out_by_reason\": ";
+    appendReasonCounts(out, summary.leftOutByReason);
+    out += ",\n  \"input_trust_result\": {\"applied\": ";
+    out += summary.trust.applied ? "true" : "false";
+    out += ", \"q\": ";
+    appendJsonReal(out, summary.trust.agreement);
+    out += ", \"confident_genes\": ";
+    appendInteger(out, static_cast<std::int64_t>(summary.trust.confidentGenes));
+    out += ", \"t\": ";
+    appendJsonReal(out, summary.trust.margin);
+    out += ", \"kept_starts\": ";
+    appendInteger(out, static_cast<std::int64_t>(summary.trust.keptStarts));
     out += "},\n  \"start_codons_before\": ";
     appendCodonUsage(out, summary.startCodonsBefore);
     out += ",\n  \"start_codons_after\": ";

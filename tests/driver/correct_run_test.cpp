@@ -350,5 +350,32 @@ TEST(CorrectRun, TheProjectsFixturesAreDetected) {
     }
 }
 
+// The original form's --report writes the run report through its output set; nothing else changes.
+TEST(OriginalForm, ReportOptionAddsTheReportAndItsLineOnly) {
+    ScratchDir plain, reported;
+    for (const ScratchDir* dir : {&plain, &reported}) {
+        fs::copy_file(smallDir() + "/genome.fna", dir->file("small.fna"));
+        fs::copy_file(smallDir() + "/glimmer3.predict", dir->file("glimmer3.predict"));
+        fs::copy_file(smallDir() + "/settings", dir->file("settings"));
+    }
+    const auto a = runProgram(testing::velmoraExecutable(), {"small.fna", "glimmer3.predict"}, plain.path());
+    const auto b = runProgram(testing::velmoraExecutable(), {"--report", "run.html", "small.fna", "glimmer3.predict"},
+                              reported.path());
+    ASSERT_EQ(a.status, 0) << a.output;
+    ASSERT_EQ(b.status, 0) << b.output;
+    const std::string line = "  RUN REPORT (HTML): run.html\n";
+    std::string expected = a.output;
+    const std::size_t after = expected.find("  TIS PREDICTION FOR EACH GENE:");
+    ASSERT_NE(after, std::string::npos);
+    expected.insert(expected.find('\n', expected.find("  PARAMTERS LERANED:")) + 1, line);
+    EXPECT_EQ(b.output, expected);
+    for (const char* name : {"small.fnatis_predictions.txt", "small.fnaall_candidates.txt", "paramters.txt"})
+        EXPECT_EQ(readFile(reported.file(name)), readFile(plain.file(name))) << name;
+    const std::string report = readFile(reported.file("run.html"));
+    EXPECT_NE(report.find("<svg id=\"logo-true\""), std::string::npos);
+    EXPECT_NE(report.find("id=\"summary-genes\""), std::string::npos);
+    EXPECT_FALSE(fs::exists(plain.file("run.html")));
+}
+
 }  // namespace
 }  // namespace velmora

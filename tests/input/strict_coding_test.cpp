@@ -71,3 +71,37 @@ TEST(StrictCoding, AnNInThrAMakesNoStopCodon) {
 
 }  // namespace
 }  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// The genome reader's strict coding: only A, C, G, T are bases; the count of
+// ambiguity letters tells an assembly with gaps from a protein FASTA.
+TEST(StrictGenomeReading, OnlyTheFourBasesAreBases) {
+    struct Case {
+        const char* fasta;
+        const char* lenient;
+        const char* strict;
+        std::int64_t ambiguity;
+    };
+    const Case cases[] = {
+        {">r\nACGTacgt\n", "01230123", "01230123", 0},
+        {">r\nTNA\n", "320", "3$0", 1},
+        {">r\nAC RY\nnk\n>s\nWSX*\n", "012322010$", "01$$$$$$$$", 7},
+        {">r\nMKLV\n", "12$2", "$$$$", 3},
+    };
+    for (const Case& c : cases) {
+        std::string coded;
+        std::vector<FastaRecord> records;
+        std::int64_t ambiguity = -1;
+        ASSERT_FALSE(readGenomeFasta(std::string_view(c.fasta), "g.fna", coded, records));
+        EXPECT_EQ(coded, c.lenient) << c.fasta;
+        ASSERT_FALSE(
+            readGenomeFasta(std::string_view(c.fasta), "g.fna", coded, records, LetterCoding::strict, &ambiguity));
+        EXPECT_EQ(coded, c.strict) << c.fasta;
+        EXPECT_EQ(ambiguity, c.ambiguity) << c.fasta;
+    }
+}
+
+}  // namespace
+}  // namespace velmora

@@ -59,6 +59,8 @@ RunSummary smallSummary() {
     s.movedDownstream = 1;
     s.meanTruePosterior = 0.875;
     s.passedByReason = {{"partial", 1}, {"unscorable", 1}};
+    s.leftOutByReason = {{"beyond_record", 3}};
+    s.trust = InputTrustReport{true, 0.99, 120, 0.845, 4};
     s.startCodonsBefore = {{14, 6}, {46, 1}, {62, 1}, {-1, 0}};
     s.startCodonsAfter = {{14, 7}, {46, 1}, {62, 0}, {-1, 0}};
     s.stages = {{0, {0.75, 1}}, {1, {1}}};
@@ -90,6 +92,8 @@ TEST(SummaryJson, WholeFile) {
   "moved_downstream": 1,
   "mean_true_posterior": 0.875,
   "passed_by_reason": {"partial": 1, "unscorable": 1},
+  "left_out_by_reason": {"beyond_record": 3},
+  "input_trust_result": {"applied": true, "q": 0.99, "confident_genes": 120, "t": 0.845, "kept_starts": 4},
   "start_codons_before": {"ATG": 6, "GTG": 1, "TTG": 1, "other": 0},
   "start_codons_after": {"ATG": 7, "GTG": 1, "TTG": 0, "other": 0},
   "stages": [
