@@ -2,13 +2,16 @@
 
 #include <filesystem>
 
+#include "annotation/annotation_converter.h"
 #include "annotation/format_detection.h"
+#include "annotation/gene_list_reader.h"
 #include "annotation/genome_match.h"
 #include "input/base_composition.h"
 #include "input/fasta_reader.h"
+#include "input/run_settings.h"
+#include "input/text_source.h"
 #include "input/whole_text.h"
 #include "model/candidates.h"
-#include "velmora/io.h"
 
 namespace velmora {
 
@@ -43,14 +46,29 @@ StageResult readAnnotationCds(const std::string& text, const CorrectOptions& opt
         inputs.tally = conversionTallyOf(inputs.cds, true);
         return std::nullopt;
     }
-    Annotation annotation;
-    if (StageResult failure = readAnnotationBytes(text, name, inputs.format, inputs.genome, annotation))
+    const std::vector<FastaRecord>& records = inputs.genome.records;
+    if (records.size() > 1 && !formatNamesRecords(inputs.format))
+        return fail("Annotation file " + name + " is " + inputs.format + ", which names no sequence records, so it " +
+                    "cannot annotate the " + std::to_string(records.size()) + " records of the genome; use GFF3 " +
+                    "(or GLIMMER3 with one >id line per record)");
+    TextSource source;
+    source.openBytes(text);
+    std::string geneList;
+    if (StageResult failure = convertAnnotation(source, name, inputs.format, records, geneList, inputs.tally))
         return failure;
-    inputs.cds = annotatedCdsOfGenes(annotation.genes, inputs.genome.records,
-                                     options.locusTag.empty() ? options.name : options.locusTag);
-    inputs.tally = annotation.tally;
-    inputs.leftOut["unknown_record"] = annotation.tally.unknownRecord;
-    inputs.leftOut["beyond_record"] = annotation.tally.beyondRecord;
+    // The gene list's rules leave rows out too; each is counted by the rule it breaks.
+    TextSource list;
+    list.openBytes(geneList);
+    std::vector<GeneRecord> genes;
+    GeneListTally listTally;
+    if (StageResult failure = readGeneList(list, "the gene list of " + name, records, genes, listTally))
+        return failure;
+    inputs.cds = annotatedCdsOfGenes(genes, records, options.locusTag.empty() ? options.name : options.locusTag);
+    inputs.leftOut["unknown_record"] = inputs.tally.unknownRecord + listTally.unknownRecord;
+    inputs.leftOut["beyond_record"] = inputs.tally.beyondRecord;
+    inputs.leftOut["end_of_record"] = listTally.endOfRecord;
+    inputs.leftOut["length"] = listTally.length;
+    inputs.leftOut["whole_codons"] = listTally.wholeCodons;
     return std::nullopt;
 }
 

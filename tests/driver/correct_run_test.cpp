@@ -332,6 +332,23 @@ TEST(CorrectRun, AmbiguityLettersAreNucleotidesButNoBases) {
     EXPECT_EQ(run.status, 0) << run.errorOutput;
 }
 
+// Rows the reading leaves out are counted by rule, on the console and in the summary.
+TEST(CorrectRun, LeftOutRowsAreCountedByRule) {
+    ScratchDir dir;
+    const std::size_t length = smallSequence().size();
+    writeFile(dir.file("genes.predict"),
+              readFile(smallDir() + "/glimmer3.predict") + "orf09998      100      121  +1     1.00\n" +
+                  "orf09999 " + std::to_string(length + 10) + " " + std::to_string(length + 400) + "  +1     1.00\n");
+    const auto run = correct({smallDir() + "/genome.fna", "genes.predict"}, dir.path());
+    ASSERT_EQ(run.status, 0) << run.errorOutput;
+    EXPECT_NE(run.errorOutput.find(" genes read (GLIMMER3), 2 rows left out (end_of_record 1, whole_codons 1)\n"),
+              std::string::npos)
+        << run.errorOutput;
+    EXPECT_NE(readFile(dir.file("genome.summary.json")).find("\"left_out_by_reason\": {\"end_of_record\": 1, "
+                                                              "\"whole_codons\": 1}"),
+              std::string::npos);
+}
+
 // Without --format the detector names the format of each of the project's fixtures.
 TEST(CorrectRun, TheProjectsFixturesAreDetected) {
     struct Case {
