@@ -72,12 +72,13 @@ StageResult createFolder(const std::string& dir, CreatedFolders& created) {
 
 StageResult prepareOutputs(const CorrectOptions& options, const std::vector<std::string>& outputs,
                            const std::vector<std::string>& inputs, CreatedFolders& created) {
+    // An input among the outputs first: --force would not help there.
+    if (StageResult failure = checkOutputsAreNotInputs(outputs, inputs)) return failure;
     std::error_code error;
     if (!options.force)
         for (const std::string& output : outputs)
             if (fs::symlink_status(output, error).type() != fs::file_type::not_found)
                 return fail("Output file " + output + " exists; give --force to replace it (nothing was written)");
-    if (StageResult failure = checkOutputsAreNotInputs(outputs, inputs)) return failure;
     if (StageResult failure = createFolder(options.outdir, created)) return failure;
     for (const std::string& output : outputs)
         if (StageResult failure = checkOutputWritable(output)) return failure;

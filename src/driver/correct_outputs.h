@@ -29,8 +29,8 @@ struct CreatedFolders {
     ~CreatedFolders();
 };
 
-// In order: an existing output (without force) is named and refused; an
-// output that is an input is refused; the output folder is created; every
+// In order: an output that is an input is refused; an existing output
+// (without force) is named and refused; the output folder is created; every
 // output is checked writable there.
 StageResult prepareOutputs(const CorrectOptions& options, const std::vector<std::string>& outputs,
                            const std::vector<std::string>& inputs, CreatedFolders& created);

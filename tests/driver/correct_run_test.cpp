@@ -242,9 +242,12 @@ TEST(CorrectRun, AnInputIsNeverAnOutput) {
     ScratchDir dir;
     writeFile(dir.file("bakta.gff3"), baktaStyleGff3());
     const std::string original = readFile(dir.file("bakta.gff3"));
-    const auto run = correct({"--force", "bakta.gff3"}, dir.path());
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.errorOutput, "Output file bakta.gff3 would overwrite the input file bakta.gff3; nothing was written\n");
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"bakta.gff3"}, {"--force", "bakta.gff3"}}) {
+        const auto run = correct(arguments, dir.path());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.errorOutput,
+                  "Output file bakta.gff3 would overwrite the input file bakta.gff3; nothing was written\n");
+    }
     EXPECT_EQ(readFile(dir.file("bakta.gff3")), original);
     EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"bakta.gff3"});
 }
