@@ -15,7 +15,7 @@ struct Gff3Tally {
     std::int64_t badStrand = 0;       // strand neither "+" nor "-"
     std::int64_t pseudo = 0;          // pseudo=true or a bare pseudo flag
     std::int64_t partial = 0;         // partial= other than 00/false, or start_range= / end_range=
-    std::int64_t split = 0;           // one of several CDS rows sharing one ID=
+    std::int64_t split = 0;           // one of several CDS rows sharing one ID= on one seqid
     std::int64_t notWholeCodons = 0;  // end - start + 1 not a multiple of 3
 };
 
