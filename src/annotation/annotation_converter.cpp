@@ -195,12 +195,20 @@ StageResult writeGeneList(const std::string& path, const std::string& geneList) 
 StageResult readAnnotationGenes(TextSource& source, const std::string& name, const std::string& format,
                                 const std::vector<FastaRecord>& records, std::vector<GeneRecord>& genes,
                                 ConversionTally& tally) {
+    GeneListTally listTally;
+    return readAnnotationGenes(source, name, format, records, genes, tally, listTally, ReaderOptions{});
+}
+
+StageResult readAnnotationGenes(TextSource& source, const std::string& name, const std::string& format,
+                                const std::vector<FastaRecord>& records, std::vector<GeneRecord>& genes,
+                                ConversionTally& tally, GeneListTally& listTally, const ReaderOptions& options) {
     genes.clear();
+    listTally = GeneListTally{};
     std::string geneList;
     if (StageResult failure = convertAnnotation(source, name, format, records, geneList, tally)) return failure;
     TextSource list;
     list.openBytes(geneList);
-    return readGeneList(list, "the gene list of " + name, records, genes);
+    return readGeneList(list, "the gene list of " + name, records, genes, listTally, options);
 }
 
 namespace {
@@ -216,11 +224,19 @@ StageResult openAnnotation(TextSource& source, const std::string& path) {
 StageResult readAnnotationGenes(const std::string& path, const std::string& format,
                                 const std::vector<FastaRecord>& records, std::vector<GeneRecord>& genes,
                                 ConversionTally& tally) {
+    GeneListTally listTally;
+    return readAnnotationGenes(path, format, records, genes, tally, listTally, ReaderOptions{});
+}
+
+StageResult readAnnotationGenes(const std::string& path, const std::string& format,
+                                const std::vector<FastaRecord>& records, std::vector<GeneRecord>& genes,
+                                ConversionTally& tally, GeneListTally& listTally, const ReaderOptions& options) {
     genes.clear();
     tally = ConversionTally{};
+    listTally = GeneListTally{};
     TextSource source;
     if (StageResult failure = openAnnotation(source, path)) return failure;
-    return readAnnotationGenes(source, path, format, records, genes, tally);
+    return readAnnotationGenes(source, path, format, records, genes, tally, listTally, options);
 }
 
 StageResult convertAnnotation(const std::string& annotationPath, const std::string& geneListPath,

@@ -14,6 +14,8 @@
 #include "input/fasta_reader.h"
 #include "input/text_source.h"
 #include "velmora/annotation_tally.h"
+#include "velmora/gene_list_tally.h"
+#include "velmora/reader_options.h"
 
 namespace velmora {
 
@@ -44,6 +46,13 @@ StageResult readAnnotationGenes(TextSource& source, const std::string& name, con
 StageResult readAnnotationGenes(const std::string& path, const std::string& format,
                                 const std::vector<FastaRecord>& records, std::vector<GeneRecord>& genes,
                                 ConversionTally& tally);
+// Both with the readers' options; listTally receives what the gene list reader left out.
+StageResult readAnnotationGenes(TextSource& source, const std::string& name, const std::string& format,
+                                const std::vector<FastaRecord>& records, std::vector<GeneRecord>& genes,
+                                ConversionTally& tally, GeneListTally& listTally, const ReaderOptions& options);
+StageResult readAnnotationGenes(const std::string& path, const std::string& format,
+                                const std::vector<FastaRecord>& records, std::vector<GeneRecord>& genes,
+                                ConversionTally& tally, GeneListTally& listTally, const ReaderOptions& options);
 
 // The same for a genome of one record whose id does not matter.
 StageResult convertAnnotation(const std::string& annotationPath, const std::string& geneListPath,
