@@ -21,6 +21,14 @@ bool isGlimmer3Row(std::string_view line, std::vector<std::string_view>& fields)
            fields[3][1] <= '3' && parseWholeReal(fields[4], score);
 }
 
+// Column 7 of a GFF3 feature line: a tab-separated gene finder row has other text there.
+bool hasGff3Strand(std::string_view line) {
+    std::size_t at = 0;
+    for (int tabs = 0; tabs < 6; ++tabs) at = line.find('\t', at) + 1;
+    const std::string_view strand = line.substr(at, line.find('\t', at) - at);
+    return strand == "+" || strand == "-" || strand == "." || strand == "?";
+}
+
 std::size_t countTabColumns(std::string_view line) {
     std::size_t columns = 1;
     for (char c : line)
@@ -41,7 +49,7 @@ StageResult detect(TextSource& source, const std::string& name, std::string& for
         }
         // Comment lines may precede GFF3 feature lines.
         if (line.front() == '#' && !afterHeader) continue;
-        if (countTabColumns(line) == 9) {
+        if (countTabColumns(line) == 9 && hasGff3Strand(line)) {
             format = "GFF3";
             break;
         }
@@ -85,6 +93,10 @@ std::string detectListFormat(std::string_view bytes) {
         if (isBlankLine(line)) continue;
         if (line.find("GeneMark") != std::string::npos) return "GENEMARKS";
         splitFields(line, fields);
+        // GeneMarkS-2's tabbed list: its column header or a sequence line.
+        if (fields.size() >= 4 && fields[0] == "Gene" && fields[1] == "Strand") return "GENEMARKS";
+        if (line.find("FASTA definition line:") != std::string::npos || line.starts_with("SequenceID:"))
+            return "GENEMARKS";
         if (fields.size() >= 2 && fields[0] == "Location" && fields[1] == "Strand") return "REFSEQ";
         if (first && isMedRow(fields)) return "MED";
         first = false;
