@@ -22,8 +22,10 @@ namespace velmora {
 // Reads the annotation at annotationPath (plain or gzip) in the named format
 // and writes the gene list to geneListPath. records are the genome's: GFF3 and
 // Glimmer3 rows are matched to them by id (Glimmer3 by its ">id" lines when the
-// genome has several records). Fails when the annotation cannot be read, the
-// format is unknown or the gene list cannot be written.
+// genome has several records, GeneMarkS-2 lists by their sequence lines).
+// tally counts the rows each format left out and why. Fails when the
+// annotation cannot be read, the format is unknown or the gene list cannot be
+// written.
 StageResult convertAnnotation(const std::string& annotationPath, const std::string& geneListPath,
                               const std::string& format, const std::vector<FastaRecord>& records,
                               ConversionTally& tally);

@@ -21,12 +21,13 @@ bool isGlimmer3Row(std::string_view line, std::vector<std::string_view>& fields)
            fields[3][1] <= '3' && parseWholeReal(fields[4], score);
 }
 
-// Column 7 of a GFF3 feature line: a tab-separated gene finder row has other text there.
-bool hasGff3Strand(std::string_view line) {
-    std::size_t at = 0;
-    for (int tabs = 0; tabs < 6; ++tabs) at = line.find('\t', at) + 1;
-    const std::string_view strand = line.substr(at, line.find('\t', at) - at);
-    return strand == "+" || strand == "-" || strand == "." || strand == "?";
+// Nine tab-separated columns that are a gene finder's row, not a GFF3 line:
+// the strand stands in column 2 and column 7 holds no strand.
+bool isTabbedGeneRow(std::string_view line) {
+    std::vector<std::string_view> columns;
+    splitColumns(line, '\t', columns);
+    const auto strand = [](std::string_view c) { return c == "+" || c == "-" || c == "." || c == "?"; };
+    return columns.size() > 6 && (columns[1] == "+" || columns[1] == "-") && !strand(columns[6]);
 }
 
 std::size_t countTabColumns(std::string_view line) {
@@ -49,7 +50,7 @@ StageResult detect(TextSource& source, const std::string& name, std::string& for
         }
         // Comment lines may precede GFF3 feature lines.
         if (line.front() == '#' && !afterHeader) continue;
-        if (countTabColumns(line) == 9 && hasGff3Strand(line)) {
+        if (countTabColumns(line) == 9 && !isTabbedGeneRow(line)) {
             format = "GFF3";
             break;
         }
