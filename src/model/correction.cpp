@@ -57,7 +57,8 @@ StageResult checkGenome(const BaseComposition& genome) {
     return std::nullopt;
 }
 
-// The genes a gene list may hold (keepGene), each on a record of the genome.
+// The genes a gene list may hold, each inside a record of the genome and
+// shorter than half the genome (readers may hold them to their record's half).
 StageResult checkGenes(const BaseComposition& genome, const std::vector<GeneRecord>& genes) {
     if (genes.empty()) return fail("there is no gene to correct");
     for (std::size_t i = 0; i < genes.size(); ++i) {
@@ -66,7 +67,9 @@ StageResult checkGenes(const BaseComposition& genome, const std::vector<GeneReco
             return fail("gene " + std::to_string(i + 1) + " names record " + std::to_string(gene.record) +
                         ", which the genome lacks");
         const FastaRecord& record = genome.records[static_cast<std::size_t>(gene.record)];
-        if (gene.left >= gene.right || !keepGene(gene.left, gene.right, static_cast<std::int32_t>(record.length)))
+        const std::int32_t recordLength = static_cast<std::int32_t>(record.length);
+        if (gene.left >= gene.right ||
+            checkGene(gene.left, gene.right, recordLength, genome.length) != GeneRule::Kept)
             return fail("gene " + std::to_string(i + 1) + " (" + std::to_string(gene.left) + ".." +
                         std::to_string(gene.right) + " on record " + record.id +
                         ") is not whole codons inside its record, shorter than half of it");
