@@ -300,7 +300,9 @@ struct ModelParser {
         if (StageResult failure = expect("end", 0)) return failure;
         while (source.readLine(line)) {
             ++lineNumber;
-            if (!tokensOf(line).empty()) return problem("text after the \"end\" line");
+            if (!tokensOf(line).empty())
+                return fail("Model file " + name + ", line " + std::to_string(lineNumber) +
+                            ": text after the \"end\" line");
         }
         if (std::string streamProblem = source.streamProblem(); !streamProblem.empty())
             return fail("Model file " + name + " " + streamProblem);
