@@ -1,7 +1,11 @@
 #include "report/model_file_writer.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <span>
+
+#include <zlib.h>
 
 #include "input/model_file_format.h"
 
@@ -109,6 +113,19 @@ std::string formatModelFile(const LearnedModel& model) {
     }
     out += "end\n";
     return out;
+}
+
+std::string modelFingerprint(const LearnedModel& model) {
+    const std::string text = formatModelFile(model);
+    uLong crc = crc32(0L, Z_NULL, 0);
+    // zlib takes lengths as uInt: the text in pieces it can hold.
+    for (std::size_t at = 0; at < text.size(); at += 1u << 30) {
+        const std::size_t piece = std::min<std::size_t>(text.size() - at, 1u << 30);
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(text.data() + at), static_cast<uInt>(piece));
+    }
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08lx", static_cast<unsigned long>(crc & 0xffffffffUL));
+    return hex;
 }
 
 }  // namespace velmora

@@ -11,4 +11,8 @@ namespace velmora {
 // The whole file as text: the same model always gives the same bytes.
 std::string formatModelFile(const LearnedModel& model);
 
+// The CRC-32 of the model's file text, eight hex digits: which model a
+// summary was scored with, whatever the file was called.
+std::string modelFingerprint(const LearnedModel& model);
+
 }  // namespace velmora

@@ -86,6 +86,8 @@ TEST(ModelFile, WriteReadWriteGivesTheSameBytesAndDoubles) {
         const StageResult failure = readModelFile(text, "hand.model.txt", read);
         ASSERT_FALSE(failure) << failure->message;
         EXPECT_EQ(formatModelFile(read), text);
+        EXPECT_EQ(modelFingerprint(read), modelFingerprint(model));
+        EXPECT_EQ(modelFingerprint(read).size(), 8u);
         EXPECT_EQ(read.parameters.trueModel.values, model.parameters.trueModel.values);
         EXPECT_EQ(read.parameters.upstreamWeight, model.parameters.upstreamWeight);
         EXPECT_EQ(read.translationTable, 4);
