@@ -16,8 +16,10 @@ RunSettings modelRunSettings(const LearnedModel& model, const RunSettings& base 
 
 // Fails, naming both values, when settings contradict the model: another
 // window, highest order, start or stop codon set, or the extended choice
-// without the model's terms, or input trust where the model has none. The
-// plain choice and no input trust are always allowed. The message names no file.
+// where the model holds no extended terms. The plain choice is always
+// allowed, and input trust either way: it weighs the annotation being
+// scored, not the model (the model's own setting is modelRunSettings's
+// default). The message names no file.
 StageResult checkModelSettings(const LearnedModel& model, const RunSettings& settings);
 
 // Scores genes (file frame, each on a record of genome) with model, as the

@@ -94,8 +94,6 @@ StageResult checkModelSettings(const LearnedModel& model, const RunSettings& set
         return fail(contradiction("stop codons", codonSetText(settings.stopCodons), codonSetText(model.stopCodons)));
     if (settings.extendedScoring && !model.extended)
         return fail(contradiction("the choice", "extended", "the plain choice, which learns no extended terms"));
-    if (settings.extendedScoring && settings.inputTrust && !model.inputTrust)
-        return fail(contradiction("input trust", "on", "input trust off"));
     return std::nullopt;
 }
 

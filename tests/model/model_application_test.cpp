@@ -175,11 +175,10 @@ INSTANTIATE_TEST_SUITE_P(
         Contradiction{"starts", [](RunSettings& s) { s.startCodons = {codon("ATG")}; }, "ATG,", "ATG,GTG,TTG"},
         Contradiction{"stops", [](RunSettings& s) { s.stopCodons.erase(codon("TGA")); }, "TAA,TAG,", "TAA,TAG,TGA"},
         Contradiction{"extendedOnAPlainModel", [](RunSettings& s) { s.extendedScoring = true; }, "extended",
-                      "plain"},
-        Contradiction{"inputTrustWithoutAMargin", [](RunSettings& s) { s.inputTrust = true; }, "on", "off"}),
+                      "plain"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ModelApplication, ThePlainChoiceAndNoTrustNeedNothingOfTheModel) {
+TEST(ModelApplication, ThePlainChoiceAndEitherTrustContradictNoModel) {
     RunSettings settings = recommendedSettings();
     settings.inputTrust = true;
     CorrectionResult run;
@@ -187,9 +186,17 @@ TEST(ModelApplication, ThePlainChoiceAndNoTrustNeedNothingOfTheModel) {
     settings.extendedScoring = false;
     settings.inputTrust = false;
     EXPECT_FALSE(checkModelSettings(run.model, settings));
-    CorrectionResult plain, applied;
+    CorrectionResult applied;
     ASSERT_FALSE(applyModel(fixture().genome, fixture().annotation.genes, run.model, settings, applied));
     EXPECT_FALSE(applied.inputTrust.applied);
+    // Input trust weighs the annotation being scored: a model learned without it serves too.
+    settings.extendedScoring = true;
+    settings.inputTrust = true;
+    LearnedModel untrusting = run.model;
+    untrusting.inputTrust = false;
+    EXPECT_FALSE(checkModelSettings(untrusting, settings));
+    ASSERT_FALSE(applyModel(fixture().genome, fixture().annotation.genes, untrusting, settings, applied));
+    EXPECT_TRUE(applied.inputTrust.applied);
 }
 
 }  // namespace
