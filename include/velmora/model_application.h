@@ -1,6 +1,7 @@
 #pragma once
 // Scoring a genome with a model learned elsewhere: no training, one pass.
 
+#include <cstdint>
 #include <vector>
 
 #include "velmora/correction.h"
@@ -21,6 +22,8 @@ RunSettings modelRunSettings(const LearnedModel& model, const RunSettings& base 
 // scored, not the model (the model's own setting is modelRunSettings's
 // default). The message names no file.
 StageResult checkModelSettings(const LearnedModel& model, const RunSettings& settings);
+// The same, and the translation table the caller chose, which the settings do not hold.
+StageResult checkModelSettings(const LearnedModel& model, const RunSettings& settings, std::int32_t translationTable);
 
 // Scores genes (file frame, each on a record of genome) with model, as the
 // last pass of a run with these settings would: every gene with room for its

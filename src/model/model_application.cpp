@@ -97,6 +97,13 @@ StageResult checkModelSettings(const LearnedModel& model, const RunSettings& set
     return std::nullopt;
 }
 
+StageResult checkModelSettings(const LearnedModel& model, const RunSettings& settings, std::int32_t translationTable) {
+    if (translationTable != model.translationTable)
+        return fail(contradiction("translation table", std::to_string(translationTable),
+                                  std::to_string(model.translationTable)));
+    return checkModelSettings(model, settings);
+}
+
 StageResult applyModel(const BaseComposition& genome, const std::vector<GeneRecord>& genes, const LearnedModel& model,
                        const RunSettings& settings, CorrectionResult& result, const ConversionTally& tally) {
     result = CorrectionResult{};

@@ -160,6 +160,7 @@ TEST_P(ModelContradiction, IsRefusedNamingBothValues) {
     ASSERT_TRUE(failure);
     EXPECT_NE(failure->message.find(GetParam().given), std::string::npos) << failure->message;
     EXPECT_NE(failure->message.find(GetParam().learned), std::string::npos) << failure->message;
+    EXPECT_EQ(checkModelSettings(model, settings, 11)->message, failure->message);
     CorrectionResult applied;
     const StageResult refused = applyModel(fixture().genome, fixture().annotation.genes, model, settings, applied);
     ASSERT_TRUE(refused);
@@ -177,6 +178,15 @@ INSTANTIATE_TEST_SUITE_P(
         Contradiction{"extendedOnAPlainModel", [](RunSettings& s) { s.extendedScoring = true; }, "extended",
                       "plain"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ModelApplication, AnotherTranslationTableIsRefusedNamingBoth) {
+    LearnedModel model;
+    model.translationTable = 11;
+    const StageResult failure = checkModelSettings(model, modelRunSettings(model), 4);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message, "the settings ask for translation table 4, the model was learned with 11");
+    EXPECT_FALSE(checkModelSettings(model, modelRunSettings(model), 11));
+}
 
 TEST(ModelApplication, ThePlainChoiceAndEitherTrustContradictNoModel) {
     RunSettings settings = recommendedSettings();
@@ -197,6 +207,39 @@ TEST(ModelApplication, ThePlainChoiceAndEitherTrustContradictNoModel) {
     EXPECT_FALSE(checkModelSettings(untrusting, settings));
     ASSERT_FALSE(applyModel(fixture().genome, fixture().annotation.genes, untrusting, settings, applied));
     EXPECT_TRUE(applied.inputTrust.applied);
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// A model record built by hand need not fit its own settings: it is refused,
+// never read outside its tables.
+TEST(ModelApplication, AModelWhoseTablesDoNotFitItsSettingsIsRefused) {
+    RunSettings settings = recommendedSettings();
+    CorrectionResult run;
+    ASSERT_FALSE(correctStarts(fixture().genome, fixture().annotation.genes, settings, run));
+    struct Case {
+        const char* name;
+        void (*spoil)(LearnedModel&);
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"rows", [](LearnedModel& m) { m.parameters.trueModel.values.pop_back(); }, "site tables"},
+        {"cap", [](LearnedModel& m) { m.parameters.candidateCountDistribution.push_back(0.1); }, "candidate cap"},
+        {"coding", [](LearnedModel& m) { m.extendedTerms.coding.resize(12); }, "coding tables"},
+        {"weights", [](LearnedModel& m) { m.extendedTerms.motifWeight = 0.5; }, "weighs the terms"},
+    };
+    for (const Case& c : cases) {
+        LearnedModel model = run.model;
+        c.spoil(model);
+        CorrectionResult applied;
+        const StageResult failure = applyModel(fixture().genome, fixture().annotation.genes, model, settings, applied);
+        ASSERT_TRUE(failure) << c.name;
+        EXPECT_NE(failure->message.find(c.problem), std::string::npos) << c.name << ": " << failure->message;
+    }
 }
 
 }  // namespace
