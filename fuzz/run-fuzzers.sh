@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 seconds=${1:-60}
-targets=(fuzz_settings fuzz_fasta fuzz_annotation fuzz_run)
+targets=(fuzz_settings fuzz_fasta fuzz_annotation fuzz_run fuzz_model)
 
 scripts/install-dependencies.sh --fuzz
 cmake --preset fuzz >/dev/null

@@ -15,7 +15,7 @@ struct Gff3Tally {
     std::int64_t badStrand = 0;       // strand neither "+" nor "-"
     std::int64_t pseudo = 0;          // pseudo=true or a bare pseudo flag
     std::int64_t partial = 0;         // partial= other than 00/false, or start_range= / end_range=
-    std::int64_t split = 0;           // one of several CDS rows sharing one ID=
+    std::int64_t split = 0;           // one of several CDS rows sharing one ID= on one seqid
     std::int64_t notWholeCodons = 0;  // end - start + 1 not a multiple of 3
 };
 
@@ -25,6 +25,13 @@ struct ConversionTally {
     Gff3Tally gff3Rows;                  // GFF3 CDS rows read, kept and left out by reason
     std::int64_t unknownRecord = 0;      // rows naming a record the genome lacks
     std::int64_t beyondRecord = 0;       // GFF3 rows reaching past their record's end
+    // Rows of the other formats' tables (GENEMARKS, GLIMMER3, GENBANK, REFSEQ).
+    std::int64_t tableRows = 0;          // rows read
+    std::int64_t unreadableRows = 0;     // rows without two numeric ends (or, GeneMarkS-2, a "+"/"-" strand); the
+                                         // older layouts still hand them on with a 0 end, left out as end of record
+    std::int64_t partialRows = 0;        // GeneMarkS-2 rows of a gene running past a sequence end ("<1", ">N")
+    std::int64_t missingRows = 0;        // protein table: rows its "N proteins" line announces beyond those read
+    std::int64_t leftOutRows() const { return unreadableRows + partialRows + missingRows; }
 };
 
 }  // namespace velmora

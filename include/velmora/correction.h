@@ -14,6 +14,7 @@
 #include "velmora/gene_record.h"
 #include "velmora/genome.h"
 #include "velmora/input_trust.h"
+#include "velmora/learned_model.h"
 #include "velmora/model_parameters.h"
 #include "velmora/settings.h"
 
@@ -70,6 +71,10 @@ struct CorrectionResult {
     std::vector<StageTrace> stages;           // one per order 0..maxOrder, passes in order
     ConversionTally tally;                    // what reading the annotation left out, as given
     InputTrustReport inputTrust;              // what input trust found; applied only with inputTrust and extended
+    // What the final choice used: parameters again, the settings that shape
+    // them and the extended terms of the last pass. translationTable is 11
+    // until the caller, which chose the stops, sets it.
+    LearnedModel model;
 };
 
 // Corrects the starts of genes (file frame, each on a record of genome) with

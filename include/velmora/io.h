@@ -11,7 +11,9 @@
 #include "velmora/annotation_tally.h"
 #include "velmora/failure.h"
 #include "velmora/gene_record.h"
+#include "velmora/gene_list_tally.h"
 #include "velmora/genome.h"
+#include "velmora/reader_options.h"
 
 namespace velmora {
 
@@ -35,5 +37,12 @@ StageResult readAnnotation(const std::string& path, const std::string& format, c
                            Annotation& annotation);
 StageResult readAnnotationBytes(std::string_view bytes, const std::string& name, const std::string& format,
                                 const BaseComposition& genome, Annotation& annotation);
+// The same with the readers' options (the pipeline form's rules);
+// listTally receives the genes the gene list rules left out.
+StageResult readAnnotation(const std::string& path, const std::string& format, const BaseComposition& genome,
+                           Annotation& annotation, GeneListTally& listTally, const ReaderOptions& options);
+StageResult readAnnotationBytes(std::string_view bytes, const std::string& name, const std::string& format,
+                                const BaseComposition& genome, Annotation& annotation, GeneListTally& listTally,
+                                const ReaderOptions& options);
 
 }  // namespace velmora

@@ -34,7 +34,9 @@ void appendLine(std::string& out, std::int32_t left, std::int32_t right, const s
     out += '\n';
 }
 
-void convertGeneMarkS(TextSource& source, std::string& out) {
+// The GeneMarkS list the two-argument form has always read: rows after the
+// first "#" line, fields crossing line ends.
+void convertGeneMarkSTokens(TextSource& source, std::string& out, ConversionTally& tally) {
     if (!skipToMarker(source, "#")) return;
     TokenCursor cursor(source);
     std::string number, strand, left, right;
@@ -42,23 +44,158 @@ void convertGeneMarkS(TextSource& source, std::string& out) {
         if (!cursor.readToken(number) || !cursor.readToken(strand) || !cursor.readToken(left)) return;
         cursor.readToken(right);
         cursor.skipRestOfLine();
-        appendLine(out, readLeadingInteger(left), readLeadingInteger(right), " " + strand);
+        const std::int32_t from = readLeadingInteger(left);
+        const std::int32_t to = readLeadingInteger(right);
+        ++tally.tableRows;
+        // Written all the same: the gene list rules leave a 0 end out as "end of record".
+        if (from == 0 || to == 0) ++tally.unreadableRows;
+        appendLine(out, from, to, " " + strand);
     }
 }
 
+// The record a GeneMarkS-2 sequence line names ("# FASTA definition line: id
+// text", "SequenceID: id"); false for any other line.
+bool geneMarkSequenceLine(std::string_view line, std::string& id) {
+    static constexpr std::string_view labels[] = {"FASTA definition line:", "SequenceID:"};
+    std::size_t at = 0;
+    while (at < line.size() && (isFieldBlank(line[at]) || line[at] == '#')) ++at;
+    for (std::string_view label : labels) {
+        if (line.substr(at).starts_with(label)) {
+            std::size_t pos = at + label.size();
+            id = std::string(nextField(line, pos));
+            return true;
+        }
+    }
+    return false;
+}
+
+// GeneMarkS-2 lists: "#" comments (or, in its tab-separated layout, no "#"
+// line at all), a sequence line over each record's rows. The token rule
+// would let a short header line take the first gene's fields, so they are
+// read line by line.
+bool isGeneMarkS2(const std::string& text) {
+    if (text.find("GeneMark.hmm-2") != std::string::npos || text.find("GeneMarkS-2") != std::string::npos ||
+        text.find("FASTA definition line:") != std::string::npos || text.find("SequenceID:") != std::string::npos)
+        return true;
+    if (text.find('#') != std::string::npos) return false;
+    if (text.find("GeneMark") != std::string::npos) return true;
+    TextSource source;
+    source.openBytes(text);
+    std::vector<std::string_view> fields;
+    std::string line;
+    while (source.readLine(line)) {
+        splitFields(line, fields);
+        if (fields.size() >= 4 && fields[0] == "Gene" && fields[1] == "Strand") return true;
+    }
+    return false;
+}
+
+// One end of a GeneMarkS-2 row: digits, or "<" / ">" before them where the
+// gene runs past a sequence end.
+enum class RowEnd { Whole, Partial, Unreadable };
+RowEnd readRowEnd(std::string_view field, std::int32_t& value) {
+    if (!field.empty() && (field.front() == '<' || field.front() == '>')) return RowEnd::Partial;
+    if (field.empty() || field.front() < '0' || field.front() > '9') return RowEnd::Unreadable;
+    return parseWholeInteger(field, value) && value >= 1 ? RowEnd::Whole : RowEnd::Unreadable;
+}
+
+void convertGeneMarkS2(const std::string& text, const std::vector<FastaRecord>& records, std::string& out,
+                       ConversionTally& tally) {
+    const bool named = records.size() > 1;
+    TextSource source;
+    source.openBytes(text);
+    std::vector<std::string_view> fields;
+    std::string line, current, tail;
+    bool known = !named;
+    std::int32_t number = 0;
+    while (source.readLine(line)) {
+        if (geneMarkSequenceLine(line, current)) {
+            known = !named || std::any_of(records.begin(), records.end(),
+                                          [&](const FastaRecord& record) { return record.id == current; });
+            continue;
+        }
+        splitFields(line, fields);
+        // Comments, column headers and sums are not rows: a row starts with its gene number.
+        if (fields.empty() || fields[0].front() == '#' || !parseWholeInteger(fields[0], number)) continue;
+        ++tally.tableRows;
+        std::int32_t left = 0, right = 0;
+        const RowEnd leftEnd = fields.size() >= 4 ? readRowEnd(fields[2], left) : RowEnd::Unreadable;
+        const RowEnd rightEnd = fields.size() >= 4 ? readRowEnd(fields[3], right) : RowEnd::Unreadable;
+        if (fields.size() < 4 || (fields[1] != "+" && fields[1] != "-") || leftEnd == RowEnd::Unreadable ||
+            rightEnd == RowEnd::Unreadable) {
+            ++tally.unreadableRows;
+            continue;
+        }
+        if (leftEnd == RowEnd::Partial || rightEnd == RowEnd::Partial) {
+            ++tally.partialRows;
+            continue;
+        }
+        if (!known) {
+            ++tally.unknownRecord;
+            continue;
+        }
+        tail.assign(1, ' ');
+        tail += fields[1];
+        if (named) {
+            tail += ' ';
+            tail += current;
+        }
+        appendLine(out, left, right, tail);
+    }
+}
+
+void convertGeneMarkS(TextSource& source, const std::vector<FastaRecord>& records, std::string& out,
+                      ConversionTally& tally) {
+    std::string text, line;
+    while (source.readLine(line)) {
+        text += line;
+        text += '\n';
+    }
+    if (isGeneMarkS2(text)) {
+        convertGeneMarkS2(text, records, out, tally);
+        return;
+    }
+    TextSource classic;
+    classic.openBytes(text);
+    convertGeneMarkSTokens(classic, out, tally);
+}
+
 void appendGlimmer3Row(std::string& out, const std::string& start, const std::string& end, const std::string& frame,
-                       const std::string& recordTail) {
+                       const std::string& recordTail, ConversionTally& tally) {
     const std::int32_t from = readLeadingInteger(start);
     const std::int32_t to = readLeadingInteger(end);
+    ++tally.tableRows;
+    if (from == 0 || to == 0) ++tally.unreadableRows;
     if (frame.find('+') != std::string::npos)
         appendLine(out, from, to, "  +" + recordTail);
     else
         appendLine(out, to, from, "  -" + recordTail);
 }
 
-void convertGlimmer3(TextSource& source, std::string& out) {
+// "orf00001  101  400  +2  5.42": a prediction row, not the header line.
+bool isGlimmer3Row(std::string_view line) {
+    std::vector<std::string_view> fields;
+    splitFields(line, fields);
+    std::int32_t start = 0, end = 0;
+    return fields.size() == 5 && parseWholeInteger(fields[1], start) && parseWholeInteger(fields[2], end) &&
+           fields[3].size() == 2 && (fields[3][0] == '+' || fields[3][0] == '-') && fields[3][1] >= '1' &&
+           fields[3][1] <= '3';
+}
+
+void convertGlimmer3(TextSource& source, std::string& out, ConversionTally& tally) {
     std::string header;
     if (!source.readLine(header)) return;
+    // A file cut from its ">" header starts with its first row: that row is a gene too.
+    std::string first;
+    if (header.empty() || header.front() != '>') {
+        if (isGlimmer3Row(header)) first = header;
+    }
+    if (!first.empty()) {
+        std::size_t pos = 0;
+        nextField(first, pos);
+        const std::string start(nextField(first, pos)), end(nextField(first, pos)), frame(nextField(first, pos));
+        appendGlimmer3Row(out, start, end, frame, "", tally);
+    }
     TokenCursor cursor(source);
     std::string id, start, end, frame;
     for (;;) {
@@ -67,7 +204,7 @@ void convertGlimmer3(TextSource& source, std::string& out) {
         cursor.readToken(end);
         cursor.readToken(frame);
         cursor.skipRestOfLine();
-        appendGlimmer3Row(out, start, end, frame, "");
+        appendGlimmer3Row(out, start, end, frame, "", tally);
     }
 }
 
@@ -96,7 +233,7 @@ void convertGlimmer3Records(TextSource& source, const std::vector<FastaRecord>& 
             ++tally.unknownRecord;
             continue;
         }
-        appendGlimmer3Row(out, start, end, frame, " " + current);
+        appendGlimmer3Row(out, start, end, frame, " " + current, tally);
     }
 }
 
@@ -128,12 +265,33 @@ StageResult convertGff3(TextSource& source, const std::string& name, const std::
     return std::nullopt;
 }
 
-void convertProteinTable(TextSource& source, std::string& out) {
-    if (!skipToMarker(source, "Location")) return;
+// The row count a protein table announces in its head ("4140 proteins"); -1 without one.
+std::int64_t announcedProteins(std::string_view line) {
+    std::vector<std::string_view> fields;
+    splitFields(line, fields);
+    std::int32_t count = 0;
+    if (fields.size() == 2 && (fields[1] == "proteins" || fields[1] == "protein") &&
+        parseWholeInteger(fields[0], count) && count >= 0)
+        return count;
+    return -1;
+}
+
+void convertProteinTable(TextSource& source, std::string& out, ConversionTally& tally) {
+    std::string line;
+    std::int64_t announced = -1;
+    bool marker = false;
+    while (source.readLine(line)) {
+        if (line.find("Location") != std::string::npos) {
+            marker = true;
+            break;
+        }
+        if (std::int64_t count = announcedProteins(line); count >= 0) announced = count;
+    }
+    if (!marker) return;
     TokenCursor cursor(source);
     std::string location, strand;
     for (;;) {
-        if (!cursor.readToken(location)) return;
+        if (!cursor.readToken(location)) break;
         cursor.readToken(strand);
         cursor.skipRestOfLine();
         // A location without ".." has no right end: 0, which the reader drops.
@@ -141,8 +299,12 @@ void convertProteinTable(TextSource& source, std::string& out) {
         const std::int32_t left = readLeadingInteger(std::string_view(location).substr(0, dots));
         const std::int32_t right =
             dots == std::string::npos ? 0 : readLeadingInteger(std::string_view(location).substr(dots + 2));
+        ++tally.tableRows;
+        if (left == 0 || right == 0) ++tally.unreadableRows;
         appendLine(out, left, right, " " + strand);
     }
+    // Rows short of fields take the next row's: fewer rows than the head announces.
+    if (announced > tally.tableRows) tally.missingRows = announced - tally.tableRows;
 }
 
 void copyGeneList(TextSource& source, std::string& out) {
@@ -163,15 +325,15 @@ StageResult convertAnnotation(TextSource& source, const std::string& name, const
     if (!isKnownInputFormat(format))
         return fail("INPUT format \"" + format + "\" is not known; use one of " + knownInputFormatList());
     if (format == "REFSEQ" || format == "GENBANK")
-        convertProteinTable(source, geneList);
+        convertProteinTable(source, geneList, tally);
     else if (format == "MED")
         copyGeneList(source, geneList);
     else if (format == "GLIMMER3" && records.size() > 1)
         convertGlimmer3Records(source, records, geneList, tally);
     else if (format == "GLIMMER3")
-        convertGlimmer3(source, geneList);
+        convertGlimmer3(source, geneList, tally);
     else if (format == "GENEMARKS")
-        convertGeneMarkS(source, geneList);
+        convertGeneMarkS(source, records, geneList, tally);
     else if (format == "GFF3") {
         if (StageResult failure = convertGff3(source, name, records, geneList, tally)) return failure;
     }
@@ -195,12 +357,20 @@ StageResult writeGeneList(const std::string& path, const std::string& geneList) 
 StageResult readAnnotationGenes(TextSource& source, const std::string& name, const std::string& format,
                                 const std::vector<FastaRecord>& records, std::vector<GeneRecord>& genes,
                                 ConversionTally& tally) {
+    GeneListTally listTally;
+    return readAnnotationGenes(source, name, format, records, genes, tally, listTally, ReaderOptions{});
+}
+
+StageResult readAnnotationGenes(TextSource& source, const std::string& name, const std::string& format,
+                                const std::vector<FastaRecord>& records, std::vector<GeneRecord>& genes,
+                                ConversionTally& tally, GeneListTally& listTally, const ReaderOptions& options) {
     genes.clear();
+    listTally = GeneListTally{};
     std::string geneList;
     if (StageResult failure = convertAnnotation(source, name, format, records, geneList, tally)) return failure;
     TextSource list;
     list.openBytes(geneList);
-    return readGeneList(list, "the gene list of " + name, records, genes);
+    return readGeneList(list, "the gene list of " + name, records, genes, listTally, options);
 }
 
 namespace {
@@ -216,11 +386,19 @@ StageResult openAnnotation(TextSource& source, const std::string& path) {
 StageResult readAnnotationGenes(const std::string& path, const std::string& format,
                                 const std::vector<FastaRecord>& records, std::vector<GeneRecord>& genes,
                                 ConversionTally& tally) {
+    GeneListTally listTally;
+    return readAnnotationGenes(path, format, records, genes, tally, listTally, ReaderOptions{});
+}
+
+StageResult readAnnotationGenes(const std::string& path, const std::string& format,
+                                const std::vector<FastaRecord>& records, std::vector<GeneRecord>& genes,
+                                ConversionTally& tally, GeneListTally& listTally, const ReaderOptions& options) {
     genes.clear();
     tally = ConversionTally{};
+    listTally = GeneListTally{};
     TextSource source;
     if (StageResult failure = openAnnotation(source, path)) return failure;
-    return readAnnotationGenes(source, path, format, records, genes, tally);
+    return readAnnotationGenes(source, path, format, records, genes, tally, listTally, options);
 }
 
 StageResult convertAnnotation(const std::string& annotationPath, const std::string& geneListPath,

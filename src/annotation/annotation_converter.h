@@ -14,14 +14,18 @@
 #include "input/fasta_reader.h"
 #include "input/text_source.h"
 #include "velmora/annotation_tally.h"
+#include "velmora/gene_list_tally.h"
+#include "velmora/reader_options.h"
 
 namespace velmora {
 
 // Reads the annotation at annotationPath (plain or gzip) in the named format
 // and writes the gene list to geneListPath. records are the genome's: GFF3 and
 // Glimmer3 rows are matched to them by id (Glimmer3 by its ">id" lines when the
-// genome has several records). Fails when the annotation cannot be read, the
-// format is unknown or the gene list cannot be written.
+// genome has several records, GeneMarkS-2 lists by their sequence lines).
+// tally counts the rows each format left out and why. Fails when the
+// annotation cannot be read, the format is unknown or the gene list cannot be
+// written.
 StageResult convertAnnotation(const std::string& annotationPath, const std::string& geneListPath,
                               const std::string& format, const std::vector<FastaRecord>& records,
                               ConversionTally& tally);
@@ -44,6 +48,13 @@ StageResult readAnnotationGenes(TextSource& source, const std::string& name, con
 StageResult readAnnotationGenes(const std::string& path, const std::string& format,
                                 const std::vector<FastaRecord>& records, std::vector<GeneRecord>& genes,
                                 ConversionTally& tally);
+// Both with the readers' options; listTally receives what the gene list reader left out.
+StageResult readAnnotationGenes(TextSource& source, const std::string& name, const std::string& format,
+                                const std::vector<FastaRecord>& records, std::vector<GeneRecord>& genes,
+                                ConversionTally& tally, GeneListTally& listTally, const ReaderOptions& options);
+StageResult readAnnotationGenes(const std::string& path, const std::string& format,
+                                const std::vector<FastaRecord>& records, std::vector<GeneRecord>& genes,
+                                ConversionTally& tally, GeneListTally& listTally, const ReaderOptions& options);
 
 // The same for a genome of one record whose id does not matter.
 StageResult convertAnnotation(const std::string& annotationPath, const std::string& geneListPath,

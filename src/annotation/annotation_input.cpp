@@ -20,18 +20,34 @@ StageResult checkFormatFits(const std::string& name, const std::string& format, 
 
 StageResult readAnnotation(const std::string& path, const std::string& format, const BaseComposition& genome,
                            Annotation& annotation) {
-    annotation = Annotation{};
-    if (StageResult failure = checkFormatFits(path, format, genome)) return failure;
-    return readAnnotationGenes(path, format, genome.records, annotation.genes, annotation.tally);
+    GeneListTally listTally;
+    return readAnnotation(path, format, genome, annotation, listTally, ReaderOptions{});
 }
 
 StageResult readAnnotationBytes(std::string_view bytes, const std::string& name, const std::string& format,
                                 const BaseComposition& genome, Annotation& annotation) {
+    GeneListTally listTally;
+    return readAnnotationBytes(bytes, name, format, genome, annotation, listTally, ReaderOptions{});
+}
+
+StageResult readAnnotation(const std::string& path, const std::string& format, const BaseComposition& genome,
+                           Annotation& annotation, GeneListTally& listTally, const ReaderOptions& options) {
     annotation = Annotation{};
+    listTally = GeneListTally{};
+    if (StageResult failure = checkFormatFits(path, format, genome)) return failure;
+    return readAnnotationGenes(path, format, genome.records, annotation.genes, annotation.tally, listTally, options);
+}
+
+StageResult readAnnotationBytes(std::string_view bytes, const std::string& name, const std::string& format,
+                                const BaseComposition& genome, Annotation& annotation, GeneListTally& listTally,
+                                const ReaderOptions& options) {
+    annotation = Annotation{};
+    listTally = GeneListTally{};
     if (StageResult failure = checkFormatFits(name, format, genome)) return failure;
     TextSource source;
     source.openBytes(bytes);
-    return readAnnotationGenes(source, name, format, genome.records, annotation.genes, annotation.tally);
+    return readAnnotationGenes(source, name, format, genome.records, annotation.genes, annotation.tally, listTally,
+                               options);
 }
 
 }  // namespace velmora

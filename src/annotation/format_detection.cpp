@@ -21,6 +21,15 @@ bool isGlimmer3Row(std::string_view line, std::vector<std::string_view>& fields)
            fields[3][1] <= '3' && parseWholeReal(fields[4], score);
 }
 
+// Nine tab-separated columns that are a gene finder's row, not a GFF3 line:
+// the strand stands in column 2 and column 7 holds no strand.
+bool isTabbedGeneRow(std::string_view line) {
+    std::vector<std::string_view> columns;
+    splitColumns(line, '\t', columns);
+    const auto strand = [](std::string_view c) { return c == "+" || c == "-" || c == "." || c == "?"; };
+    return columns.size() > 6 && (columns[1] == "+" || columns[1] == "-") && !strand(columns[6]);
+}
+
 std::size_t countTabColumns(std::string_view line) {
     std::size_t columns = 1;
     for (char c : line)
@@ -41,7 +50,7 @@ StageResult detect(TextSource& source, const std::string& name, std::string& for
         }
         // Comment lines may precede GFF3 feature lines.
         if (line.front() == '#' && !afterHeader) continue;
-        if (countTabColumns(line) == 9) {
+        if (countTabColumns(line) == 9 && !isTabbedGeneRow(line)) {
             format = "GFF3";
             break;
         }
@@ -85,6 +94,10 @@ std::string detectListFormat(std::string_view bytes) {
         if (isBlankLine(line)) continue;
         if (line.find("GeneMark") != std::string::npos) return "GENEMARKS";
         splitFields(line, fields);
+        // GeneMarkS-2's tabbed list: its column header or a sequence line.
+        if (fields.size() >= 4 && fields[0] == "Gene" && fields[1] == "Strand") return "GENEMARKS";
+        if (line.find("FASTA definition line:") != std::string::npos || line.starts_with("SequenceID:"))
+            return "GENEMARKS";
         if (fields.size() >= 2 && fields[0] == "Location" && fields[1] == "Strand") return "REFSEQ";
         if (first && isMedRow(fields)) return "MED";
         first = false;

@@ -9,11 +9,15 @@
 namespace velmora {
 
 GeneRule checkGene(std::int32_t a, std::int32_t b, std::int32_t genomeSize) {
+    return checkGene(a, b, genomeSize, genomeSize);
+}
+
+GeneRule checkGene(std::int32_t a, std::int32_t b, std::int32_t recordLength, std::int64_t halfOf) {
     const std::int64_t low = std::min(a, b);
     const std::int64_t high = std::max(a, b);
     const std::int64_t span = high - low;
-    if (low < 1 || high >= genomeSize) return GeneRule::EndOfRecord;
-    if (static_cast<double>(span) >= 0.5 * genomeSize) return GeneRule::Length;
+    if (low < 1 || high >= recordLength) return GeneRule::EndOfRecord;
+    if (static_cast<double>(span) >= 0.5 * static_cast<double>(halfOf)) return GeneRule::Length;
     if (span % 3 != 2) return GeneRule::WholeCodons;
     return GeneRule::Kept;
 }
@@ -45,7 +49,14 @@ StageResult readGeneList(TextSource& source, const std::string& path, const std:
 
 StageResult readGeneList(TextSource& source, const std::string& path, const std::vector<FastaRecord>& records,
                          std::vector<GeneRecord>& genes, GeneListTally& tally) {
+    return readGeneList(source, path, records, genes, tally, ReaderOptions{});
+}
+
+StageResult readGeneList(TextSource& source, const std::string& path, const std::vector<FastaRecord>& records,
+                         std::vector<GeneRecord>& genes, GeneListTally& tally, const ReaderOptions& options) {
     genes.clear();
+    std::int64_t genomeLength = 0;
+    for (const FastaRecord& record : records) genomeLength += static_cast<std::int64_t>(record.length);
     tally = GeneListTally{};
     const bool named = records.size() > 1;
     std::unordered_map<std::string, std::int32_t> indexOf;
@@ -83,7 +94,7 @@ StageResult readGeneList(TextSource& source, const std::string& path, const std:
             cursor.skipRestOfLine();
         }
         const std::int32_t length = static_cast<std::int32_t>(records[static_cast<std::size_t>(record)].length);
-        switch (checkGene(a, b, length)) {
+        switch (checkGene(a, b, length, options.pipeline ? genomeLength : length)) {
             case GeneRule::Kept: break;
             case GeneRule::EndOfRecord: ++tally.endOfRecord; continue;
             case GeneRule::Length: ++tally.length; continue;

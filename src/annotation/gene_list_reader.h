@@ -11,6 +11,7 @@
 #include "input/fasta_reader.h"
 #include "input/text_source.h"
 #include "velmora/gene_list_tally.h"
+#include "velmora/reader_options.h"
 
 namespace velmora {
 
@@ -31,6 +32,9 @@ StageResult readGeneList(TextSource& source, const std::string& name, const std:
                          std::vector<GeneRecord>& genes);
 StageResult readGeneList(TextSource& source, const std::string& name, const std::vector<FastaRecord>& records,
                          std::vector<GeneRecord>& genes, GeneListTally& tally);
+// With the pipeline option the half rule takes the length of all records together.
+StageResult readGeneList(TextSource& source, const std::string& name, const std::vector<FastaRecord>& records,
+                         std::vector<GeneRecord>& genes, GeneListTally& tally, const ReaderOptions& options);
 
 // The same, counting the left-out lines by the rule they break.
 StageResult readGeneList(const std::string& path, const std::vector<FastaRecord>& records,
@@ -41,5 +45,8 @@ StageResult readGeneList(const std::string& path, const std::vector<FastaRecord>
 enum class GeneRule { Kept, EndOfRecord, Length, WholeCodons };
 GeneRule checkGene(std::int32_t a, std::int32_t b, std::int32_t genomeSize);
 bool keepGene(std::int32_t a, std::int32_t b, std::int32_t genomeSize);
+// The same on a genome of several records: the ends must lie inside the
+// record (1..recordLength-1), the span below half of halfOf.
+GeneRule checkGene(std::int32_t a, std::int32_t b, std::int32_t recordLength, std::int64_t halfOf);
 
 }  // namespace velmora

@@ -20,6 +20,9 @@ struct CdsRow {
     bool hasId = false;  // the ID came from the file, not from the line number
 };
 
+// The rows of one split CDS share their ID on one record; a tab never stands in a column.
+std::string splitKey(const CdsFeature& feature) { return feature.seqid + '\t' + feature.id; }
+
 // A position: digits only (no sign), 1..INT32_MAX.
 bool parsePosition(std::string_view text, std::int32_t& value) {
     if (text.empty() || text.front() < '0' || text.front() > '9') return false;
@@ -93,6 +96,8 @@ StageResult readGff3Cds(TextSource& source, const std::string& path, std::vector
     tally = Gff3Tally{};
 
     // Split rows are known only once every row is read, so rows wait here.
+    // An ID names one feature per record: concatenated per-contig gene finder
+    // outputs repeat 1_1, 1_2, ... on every record without splitting anything.
     std::vector<CdsRow> rows;
     std::unordered_map<std::string, std::int32_t> rowsPerId;
     std::vector<std::string_view> columns;
@@ -130,7 +135,7 @@ StageResult readGff3Cds(TextSource& source, const std::string& path, std::vector
             row.reason = LeftOut::pseudo;
         else if (attributes.partial)
             row.reason = LeftOut::partial;
-        if (row.hasId) ++rowsPerId[row.feature.id];
+        if (row.hasId) ++rowsPerId[splitKey(row.feature)];
         rows.push_back(std::move(row));
     }
     if (std::string problem = source.streamProblem(); !problem.empty())
@@ -141,7 +146,7 @@ StageResult readGff3Cds(TextSource& source, const std::string& path, std::vector
     for (CdsRow& row : rows) {
         if (row.reason != LeftOut::none) {
             countLeftOut(row.reason, tally);
-        } else if (row.hasId && rowsPerId[row.feature.id] > 1) {
+        } else if (row.hasId && rowsPerId[splitKey(row.feature)] > 1) {
             ++tally.split;
         } else if ((std::int64_t{row.feature.end} - row.feature.start + 1) % 3 != 0) {
             ++tally.notWholeCodons;

@@ -72,6 +72,15 @@ velmora::StageResult loadSide(const std::string& path, std::string format, const
     return velmora::readAnnotationSet(path, format, set);
 }
 
+// The first few ids, enough to show the mismatch on one line.
+std::string recordList(const std::vector<std::string>& records) {
+    constexpr std::size_t shown = 3;
+    std::string list;
+    for (std::size_t i = 0; i < records.size() && i < shown; ++i) list += (i ? ", " : "") + records[i];
+    if (records.size() > shown) list += ", ... " + std::to_string(records.size()) + " in all";
+    return list;
+}
+
 int runCompare(const std::vector<std::string>& arguments, std::ostream& console) {
     CompareOptions options;
     if (const std::string problem = parseOptions(arguments, options); !problem.empty()) {
@@ -91,6 +100,15 @@ int runCompare(const std::vector<std::string>& arguments, std::ostream& console)
     if (failure) {
         console << failure->message << '\n';
         return failure->status;
+    }
+
+    // Without a shared record nothing can pair: a 0 % report would pass for a result.
+    if (!velmora::recordsMeet(reference, prediction)) {
+        console << "No sequence record of reference " << options.referencePath << " ("
+                << recordList(velmora::recordsOf(reference)) << ") is named in prediction " << options.predictionPath
+                << " (" << recordList(velmora::recordsOf(prediction))
+                << "); the two annotate different genomes (record ids are matched without a .N version)\n";
+        return 1;
     }
 
     const velmora::StartComparison comparison = velmora::compareStarts(reference, prediction);

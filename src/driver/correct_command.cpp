@@ -21,7 +21,7 @@ constexpr OptionSpec correctTable[] = {
     {"plain", 0, false, "", "plain start choice: no extended choice, no input trust"},
     {"no-input-trust", 0, false, "", "let the extended choice move starts it does not clearly beat"},
     {"threads", 0, true, "N", "worker threads (default 1; 0: every core)", "number"},
-    {"model", 0, true, "FILE", "start from a model file (not supported yet)", "file"},
+    {"model", 0, true, "FILE", "score with a model file (NAME.model.txt of another run) instead of training", "file"},
     {"locus-tag", 0, true, "TAG", "ID prefix of new annotations (default NAME)", "tag"},
     {"no-report", 0, false, "", "do not write NAME.report.html"},
     {"outdir", 'o', true, "DIR", "output folder, created when missing (default .)", "folder"},

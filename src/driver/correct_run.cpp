@@ -1,12 +1,14 @@
 #include "driver/correct_run.h"
 
 #include <chrono>
+#include <optional>
 
 #include "driver/correct_command.h"
 #include "driver/correct_inputs.h"
 #include "driver/correct_outputs.h"
 #include "driver/correct_settings.h"
 #include "driver/options.h"
+#include "input/model_file_reader.h"
 #include "model/genetic_code.h"
 #include "report/cds_fasta.h"
 #include "report/cds_outcome.h"
@@ -14,12 +16,13 @@
 #include "report/corrected_gff3.h"
 #include "report/correction_tables.h"
 #include "report/html_report.h"
-#include "report/model_file.h"
+#include "report/model_file_writer.h"
 #include "report/multiqc.h"
 #include "report/output_set.h"
 #include "report/run_summary.h"
 #include "report/summary_json.h"
 #include "velmora/correction.h"
+#include "velmora/model_application.h"
 
 namespace velmora {
 
@@ -53,7 +56,7 @@ std::string fileName(const std::string& path) {
 // Every output's text, staged in the order of paths.all().
 StageResult stageAll(OutputSet& set, const CorrectOutputPaths& paths, const CorrectInputs& inputs,
                      const std::vector<CdsOutcome>& outcomes, const CorrectionResult& result,
-                     const RunSummary& summary, const GeneticCode& code, std::int32_t maxOrder) {
+                     const RunSummary& summary, const GeneticCode& code) {
     const BaseComposition& genome = inputs.genome;
     const std::string gff3 = inputs.document ? formatCorrectedGff3(*inputs.document, inputs.cds, outcomes)
                                              : formatNewGff3(inputs.cds, outcomes, genome.records);
@@ -67,7 +70,7 @@ StageResult stageAll(OutputSet& set, const CorrectOutputPaths& paths, const Corr
     if (StageResult failure =
             stageOutput(set, paths.candidates, formatCandidateTable(inputs.cds, outcomes, result, genome)))
         return failure;
-    if (StageResult failure = stageOutput(set, paths.model, formatModelFile(result.parameters, maxOrder)))
+    if (StageResult failure = stageOutput(set, paths.model, formatModelFile(result.model)))
         return failure;
     if (StageResult failure = stageOutput(set, paths.summary, formatSummaryJson(summary))) return failure;
     if (!paths.report.empty()) {
@@ -91,10 +94,14 @@ int runCorrect(const std::vector<std::string>& arguments, std::ostream& out, std
         out << correctHelpText();
         return 0;
     }
-    if (!options.modelPath.empty())
-        return stop(err, fail("velmora correct: --model is not supported yet", correctUsageStatus));
+    std::optional<LearnedModel> model;
+    if (!options.modelPath.empty()) {
+        model.emplace();
+        if (StageResult failure = readModelFile(options.modelPath, *model)) return stop(err, *failure);
+    }
     CorrectSettings settings;
-    if (StageResult failure = correctSettings(options, settings)) return stop(err, *failure);
+    if (StageResult failure = correctSettings(options, settings, model ? &*model : nullptr))
+        return stop(err, *failure);
     const GeneticCode code = *geneticCodeOf(settings.translationTable);
 
     const CorrectOutputPaths paths = correctOutputPaths(options);
@@ -102,6 +109,7 @@ int runCorrect(const std::vector<std::string>& arguments, std::ostream& out, std
     std::vector<std::string> inputs{options.genomePath};
     if (!options.annotationPath.empty()) inputs.push_back(options.annotationPath);
     if (!options.settingsPath.empty()) inputs.push_back(options.settingsPath);
+    if (!options.modelPath.empty()) inputs.push_back(options.modelPath);
     CreatedFolders created;
     if (StageResult failure = prepareOutputs(options, outputs, inputs, created)) return stop(err, *failure);
 
@@ -127,9 +135,13 @@ int runCorrect(const std::vector<std::string>& arguments, std::ostream& out, std
             if (event.kind == ProgressEvent::Kind::StageStarted) return;  // the pass lines name the order
             err << formatProgressLine(event) << std::endl;
         };
-    if (StageResult failure = correctStarts(read.genome, genes, run, result, read.tally, progress))
+    // With a model the genome is scored as it stands; without, the run learns its own.
+    const StageResult corrected = model ? applyModel(read.genome, genes, *model, run, result, read.tally)
+                                        : correctStarts(read.genome, genes, run, result, read.tally, progress);
+    if (corrected)
         return stop(err, fail("Genome file " + options.genomePath + " with annotation " + read.annotationName + ": " +
-                              failure->message));
+                              withModelHint(*corrected).message));
+    result.model.translationTable = settings.translationTable;
     std::vector<CdsOutcome> outcomes;
     if (StageResult failure = joinOutcomes(read.cds, result, outcomes)) return stop(err, *failure);
 
@@ -148,7 +160,7 @@ int runCorrect(const std::vector<std::string>& arguments, std::ostream& out, std
     const RunSummary summary = summarizeRun(result, read.genome, context);
 
     OutputSet set;
-    if (StageResult failure = stageAll(set, paths, read, outcomes, result, summary, code, run.maxOrder))
+    if (StageResult failure = stageAll(set, paths, read, outcomes, result, summary, code))
         return stop(err, *failure);
     if (StageResult failure = commitOutputs(set)) return stop(err, *failure);
     created.keep = true;

@@ -5,6 +5,7 @@
 #include "input/settings_reader.h"
 #include "model/genetic_code.h"
 #include "velmora/correction.h"
+#include "velmora/model_application.h"
 
 namespace velmora {
 
@@ -17,11 +18,16 @@ StageResult checkUsable(const RunSettings& settings) {
 
 }  // namespace
 
-StageResult correctSettings(const CorrectOptions& options, CorrectSettings& settings) {
+StageResult correctSettings(const CorrectOptions& options, CorrectSettings& settings, const LearnedModel* model) {
     settings = CorrectSettings{};
     RunSettings& run = settings.run;
     run = recommendedSettings();
-    run.inputTrust = true;
+    if (model) {
+        run = modelRunSettings(*model, run);
+        settings.translationTable = model->translationTable;
+    }
+    // Input trust is on wherever the extended choice is: it weighs this run's annotation.
+    run.inputTrust = run.extendedScoring;
     if (!options.settingsPath.empty()) {
         std::ostringstream unused;  // strict reading echoes nothing
         if (StageResult failure = readSettings(options.settingsPath, unused, run, SettingsMode::strict))
@@ -49,6 +55,9 @@ StageResult correctSettings(const CorrectOptions& options, CorrectSettings& sett
     run.threads = options.threads;
     if (StageResult failure = checkUsable(run))
         return fail("velmora correct: " + failure->message, correctUsageStatus);
+    if (model)
+        if (StageResult failure = checkModelSettings(*model, run, settings.translationTable))
+            return fail("Model file " + options.modelPath + ": " + failure->message, correctUsageStatus);
     return std::nullopt;
 }
 

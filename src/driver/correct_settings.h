@@ -6,6 +6,7 @@
 
 #include "driver/correct_command.h"
 #include "input/failure.h"
+#include "velmora/learned_model.h"
 #include "velmora/settings.h"
 
 namespace velmora {
@@ -15,9 +16,13 @@ struct CorrectSettings {
     std::int32_t translationTable = 11;  // the proteins' code; its stops unless STOP or --stops say otherwise
 };
 
-// Fails naming the settings file and line (status 1) for a line the strict
-// reading refuses or settings it leaves unusable, and with a usage line
-// (status 2) when the options leave them so.
-StageResult correctSettings(const CorrectOptions& options, CorrectSettings& settings);
+// With a model (--model), its settings take the place of the recommended
+// ones and the translation table is its own; what the file and options then
+// change must not contradict it. Fails naming the settings file and line
+// (status 1) for a line the strict reading refuses or settings it leaves
+// unusable, with a usage line (status 2) when the options leave them so, and
+// naming the model file (status 2) when they contradict the model.
+StageResult correctSettings(const CorrectOptions& options, CorrectSettings& settings,
+                            const LearnedModel* model = nullptr);
 
 }  // namespace velmora

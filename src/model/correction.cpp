@@ -11,7 +11,9 @@
 #include "model/extended_choice.h"
 #include "model/input_trust.h"
 #include "model/reading_frames.h"
+#include "model/learned_terms.h"
 #include "model/resources.h"
+#include "model/run_steps.h"
 #include "model/scoring.h"
 #include "model/training.h"
 
@@ -20,6 +22,16 @@ namespace velmora {
 namespace {
 
 std::int32_t codonCode(std::string_view letters) { return codonCodeOfCoded(encodeSequence(letters)); }
+
+void report(const ProgressSink& progress, ProgressEvent::Kind kind, std::int32_t order) {
+    if (!progress) return;
+    ProgressEvent event;
+    event.kind = kind;
+    event.order = order;
+    progress(event);
+}
+
+}  // namespace
 
 // The records must cover the strands, which recordStrand reads without checking.
 StageResult checkGenome(const BaseComposition& genome) {
@@ -57,7 +69,8 @@ StageResult checkGenome(const BaseComposition& genome) {
     return std::nullopt;
 }
 
-// The genes a gene list may hold (keepGene), each on a record of the genome.
+// The genes a gene list may hold, each inside a record of the genome and
+// shorter than half the genome (readers may hold them to their record's half).
 StageResult checkGenes(const BaseComposition& genome, const std::vector<GeneRecord>& genes) {
     if (genes.empty()) return fail("there is no gene to correct");
     for (std::size_t i = 0; i < genes.size(); ++i) {
@@ -66,7 +79,9 @@ StageResult checkGenes(const BaseComposition& genome, const std::vector<GeneReco
             return fail("gene " + std::to_string(i + 1) + " names record " + std::to_string(gene.record) +
                         ", which the genome lacks");
         const FastaRecord& record = genome.records[static_cast<std::size_t>(gene.record)];
-        if (gene.left >= gene.right || !keepGene(gene.left, gene.right, static_cast<std::int32_t>(record.length)))
+        const std::int32_t recordLength = static_cast<std::int32_t>(record.length);
+        if (gene.left >= gene.right ||
+            checkGene(gene.left, gene.right, recordLength, genome.length) != GeneRule::Kept)
             return fail("gene " + std::to_string(i + 1) + " (" + std::to_string(gene.left) + ".." +
                         std::to_string(gene.right) + " on record " + record.id +
                         ") is not whole codons inside its record, shorter than half of it");
@@ -81,15 +96,40 @@ std::vector<std::int32_t> recordLengthsOf(const BaseComposition& genome) {
     return lengths;
 }
 
-void report(const ProgressSink& progress, ProgressEvent::Kind kind, std::int32_t order) {
-    if (!progress) return;
-    ProgressEvent event;
-    event.kind = kind;
-    event.order = order;
-    progress(event);
-}
+void collectGeneResults(const ScoringModels& models, const BaseComposition& genome,
+                        const std::vector<GeneRecord>& genes, const std::vector<GeneRecord>& working,
+                        const CodonTable& codons, std::int32_t maxOrder, const std::vector<std::int32_t>& firstStarts,
+                        const CandidateLists& candidateLists, CorrectionResult& result) {
+    const std::vector<std::int32_t> recordLengths = recordLengthsOf(genome);
+    std::vector<ScoredGene> scoredGenes;
+    const std::vector<GeneRecord> sites = scoreAllCandidates(models, genome, working, codons, maxOrder,
+                                                             firstStarts, &candidateLists, &scoredGenes);
 
-}  // namespace
+    result.genes.resize(genes.size());
+    result.candidates.reserve(sites.size());
+    for (std::size_t g = 0; g < genes.size(); ++g) {
+        GeneResult& gene = result.genes[g];
+        gene.initial = genes[g];
+        gene.corrected = working[g];
+        // A gene whose reading frame holds no start codon keeps its annotated
+        // ends rather than a coordinate outside the genome.
+        if (working[g].left < 0) {
+            gene.corrected.left = genes[g].left;
+            gene.corrected.right = genes[g].right;
+        } else {
+            geneToFileFrame(gene.corrected, recordLengths[static_cast<std::size_t>(gene.corrected.record)]);
+        }
+        const ScoredGene& scored = scoredGenes[g];
+        gene.scored = scored.scored;
+        gene.firstCandidate = result.candidates.size();
+        gene.candidateCount = scored.count;
+        for (std::size_t c = scored.first; c < scored.first + scored.count; ++c) {
+            const GeneRecord& site = sites[c];
+            const bool chosen = site.left == gene.corrected.left && site.right == gene.corrected.right;
+            result.candidates.push_back(CandidateResult{site, chosen});
+        }
+    }
+}
 
 RunSettings recommendedSettings() {
     RunSettings settings;
@@ -144,37 +184,14 @@ StageResult correctStarts(const BaseComposition& genome, const std::vector<GeneR
     // The annotated starts are weighed once the models have settled.
     if (extended && settings.inputTrust)
         result.inputTrust = trustInputStarts(extended->state, genome, codons, firstStarts, working);
+
+    // What the last pass chose with: the model a model file holds.
+    result.model = captureModel(settings, parameters, extended ? &extended->terms : nullptr,
+                                extended ? &extended->state.motif : nullptr);
     extended.reset();
 
-    const ScoringModels models = prepareScoring(parameters, window);
-    std::vector<ScoredGene> scoredGenes;
-    const std::vector<GeneRecord> sites = scoreAllCandidates(models, genome, working, codons, settings.maxOrder,
-                                                             firstStarts, &candidateLists, &scoredGenes);
-
-    result.genes.resize(genes.size());
-    result.candidates.reserve(sites.size());
-    for (std::size_t g = 0; g < genes.size(); ++g) {
-        GeneResult& gene = result.genes[g];
-        gene.initial = genes[g];
-        gene.corrected = working[g];
-        // A gene whose reading frame holds no start codon keeps its annotated
-        // ends rather than a coordinate outside the genome.
-        if (working[g].left < 0) {
-            gene.corrected.left = genes[g].left;
-            gene.corrected.right = genes[g].right;
-        } else {
-            geneToFileFrame(gene.corrected, recordLengths[static_cast<std::size_t>(gene.corrected.record)]);
-        }
-        const ScoredGene& scored = scoredGenes[g];
-        gene.scored = scored.scored;
-        gene.firstCandidate = result.candidates.size();
-        gene.candidateCount = scored.count;
-        for (std::size_t c = scored.first; c < scored.first + scored.count; ++c) {
-            const GeneRecord& site = sites[c];
-            const bool chosen = site.left == gene.corrected.left && site.right == gene.corrected.right;
-            result.candidates.push_back(CandidateResult{site, chosen});
-        }
-    }
+    collectGeneResults(prepareScoring(parameters, window), genome, genes, working, codons, settings.maxOrder,
+                       firstStarts, candidateLists, result);
     result.parameters = std::move(parameters);
     return std::nullopt;
 }

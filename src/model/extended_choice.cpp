@@ -59,6 +59,52 @@ void learnSiteTerms(ExtendedState& state, const BaseComposition& composition, co
     learnRbsClasses(startClasses, candidateClasses, terms);
 }
 
+// How a gene's candidates read under a coding table: their C, and the
+// certain part of the gene (from the last capped candidate to the stop),
+// whose sum is the evidence of that candidate, which reaches the last
+// candidate, and the rest to the stop.
+struct CodingReader {
+    ExtendedState& state;
+    const BaseComposition& composition;
+    const std::vector<GeneRecord>& genes;
+    const std::vector<std::int32_t>& pool;
+    const std::vector<CandidateRange>& ranges;
+    std::size_t cap;
+
+    std::span<const std::uint16_t> codesOf(const GeneRecord& gene) const {
+        return recordCodes(state.background, composition, static_cast<std::size_t>(gene.record), gene.forward);
+    }
+    void evidenceOf(std::size_t g, const std::vector<double>& table) const {
+        const std::size_t first = ranges[g].first, count = rangeCount(pool, ranges, g);
+        codingEvidence(table, codesOf(genes[g]), std::span<const std::int32_t>(pool).subspan(first, count),
+                       std::span<double>(state.evidence).subspan(first, count));
+    }
+    // Every start the tables learn from lies at or before the last capped candidate.
+    std::int64_t certainBegin(std::size_t g) const {
+        const std::size_t capped = std::min(rangeCount(pool, ranges, g), cap);
+        return capped > 0 ? pool[ranges[g].first + capped - 1] : -1;
+    }
+    double certainSum(std::size_t g, const std::vector<double>& table) const {
+        const std::size_t first = ranges[g].first, count = rangeCount(pool, ranges, g);
+        const std::int64_t begin = certainBegin(g), last = pool[first + count - 1];
+        if (pool[first] < 5) return codingSum(table, codesOf(genes[g]), begin, genes[g].right);
+        return state.evidence[first + std::min(count, cap) - 1] +
+               codingSum(table, codesOf(genes[g]), last, genes[g].right);
+    }
+    // The genes whose certain part scores higher under the atypical table
+    // take their C from it; state.evidence holds the typical C before.
+    void takeAtypical(ExtendedTerms& terms) const {
+        for (std::size_t g = 0; g < genes.size(); ++g) {
+            const std::int64_t begin = certainBegin(g);
+            if (begin < 0) continue;
+            const double typical = certainSum(g, terms.coding);
+            if (codingSum(terms.atypicalCoding, codesOf(genes[g]), begin, genes[g].right) <= typical) continue;
+            terms.usesAtypical[g] = 1;
+            evidenceOf(g, terms.atypicalCoding);
+        }
+    }
+};
+
 // The typical table from every gene's interior; the atypical one from the
 // genes whose certain part codes weakly under it; which genes take their C
 // from the atypical table; every candidate's C, into state.evidence.
@@ -67,29 +113,7 @@ void learnCodingTables(ExtendedState& state, const BaseComposition& composition,
                        std::size_t cap, ExtendedTerms& terms) {
     updateCodingCounts(state.coding, state.background, composition, genes);
     learnCodingTable(state.coding.cells, state.background, terms.coding);
-
-    auto codesOf = [&](const GeneRecord& gene) {
-        return recordCodes(state.background, composition, static_cast<std::size_t>(gene.record), gene.forward);
-    };
-    auto evidenceOf = [&](std::size_t g, const std::vector<double>& table) {
-        const std::size_t first = ranges[g].first, count = rangeCount(pool, ranges, g);
-        codingEvidence(table, codesOf(genes[g]), std::span<const std::int32_t>(pool).subspan(first, count),
-                       std::span<double>(state.evidence).subspan(first, count));
-    };
-    // The certain part begins at the last capped candidate: every start the
-    // tables learn from lies at or before it. Its sum is the evidence of that
-    // candidate, which reaches the last candidate, and the rest to the stop.
-    auto certainBegin = [&](std::size_t g) -> std::int64_t {
-        const std::size_t capped = std::min(rangeCount(pool, ranges, g), cap);
-        return capped > 0 ? pool[ranges[g].first + capped - 1] : -1;
-    };
-    auto certainSum = [&](std::size_t g, const std::vector<double>& table) {
-        const std::size_t first = ranges[g].first, count = rangeCount(pool, ranges, g);
-        const std::int64_t begin = certainBegin(g), last = pool[first + count - 1];
-        if (pool[first] < 5) return codingSum(table, codesOf(genes[g]), begin, genes[g].right);
-        return state.evidence[first + std::min(count, cap) - 1] +
-               codingSum(table, codesOf(genes[g]), last, genes[g].right);
-    };
+    const CodingReader reader{state, composition, genes, pool, ranges, cap};
 
     state.evidence.assign(pool.size(), 0.0);
     std::vector<std::uint8_t>& trainers = state.atypicalTrainers;
@@ -97,11 +121,11 @@ void learnCodingTables(ExtendedState& state, const BaseComposition& composition,
     bool anyTrainer = false;
     for (std::size_t g = 0; g < genes.size(); ++g) {
         if (rangeCount(pool, ranges, g) == 0) continue;
-        evidenceOf(g, terms.coding);
-        const std::int64_t begin = certainBegin(g);
+        reader.evidenceOf(g, terms.coding);
+        const std::int64_t begin = reader.certainBegin(g);
         const std::int64_t length = std::int64_t{genes[g].right} - begin;
         if (begin < 0 || genes[g].left < 0 || length <= 0) continue;
-        trainers[g] = certainSum(g, terms.coding) < atypicalRate * static_cast<double>(length) ? 1 : 0;
+        trainers[g] = reader.certainSum(g, terms.coding) < atypicalRate * static_cast<double>(length) ? 1 : 0;
         anyTrainer = anyTrainer || trainers[g];
     }
     terms.usesAtypical.assign(genes.size(), 0);
@@ -111,14 +135,7 @@ void learnCodingTables(ExtendedState& state, const BaseComposition& composition,
     }
     countSelectedInteriors(state.atypicalCells, state.background, composition, genes, trainers);
     learnCodingTable(state.atypicalCells, state.background, terms.atypicalCoding);
-    for (std::size_t g = 0; g < genes.size(); ++g) {
-        const std::int64_t begin = certainBegin(g);
-        if (begin < 0) continue;
-        const double typical = certainSum(g, terms.coding);
-        if (codingSum(terms.atypicalCoding, codesOf(genes[g]), begin, genes[g].right) <= typical) continue;
-        terms.usesAtypical[g] = 1;
-        evidenceOf(g, terms.atypicalCoding);
-    }
+    reader.takeAtypical(terms);
 }
 
 // Fits the motif to the regions before the current starts: seeded on the
@@ -150,6 +167,31 @@ void learnMotif(ExtendedState& state, const BaseComposition& composition, const 
         fitUpstreamMotif(state.motif, starts, warmMotifIterations);
     }
     terms.motifRatios = motifRatios(state.motif);
+}
+
+// Every candidate's terms from the tables, its reading, its R class and its C.
+void fillCandidateTerms(ExtendedState& state, const std::vector<GeneRecord>& genes,
+                        const std::vector<std::int32_t>& pool, const std::vector<CandidateRange>& ranges,
+                        ExtendedTerms& terms) {
+    terms.candidates.assign(pool.size(), CandidateTerms{});
+    for (std::size_t g = 0; g < genes.size(); ++g) {
+        const std::size_t count = rangeCount(pool, ranges, g);
+        const std::size_t first = count > 0 ? ranges[g].first : 0;
+        for (std::size_t c = 0; c < count; ++c) {
+            const std::size_t k = first + c;
+            const SiteReading& site = state.candidateReadings[k];
+            const std::int8_t rbs = state.candidateClasses[k];
+            CandidateTerms& candidate = terms.candidates[k];
+            candidate.coding = state.evidence[k];
+            candidate.overlap = terms.sites.overlap[static_cast<std::size_t>(site.overlap)];
+            candidate.rbs = rbs >= 0 ? terms.sites.rbs[static_cast<std::size_t>(rbs)] : 0.0;
+            candidate.startCodon =
+                site.codon >= 0 ? terms.sites.startCodon[static_cast<std::size_t>(site.codon)] : 0.0;
+            candidate.motif =
+                state.candidateRegionWhole[k] ? motifLogRatio(state.motif, terms.motifRatios, state.candidateQuads[k])
+                                              : 0.0;
+        }
+    }
 }
 
 // ln of the smallest positive double: every positive P_up + P_down has a log at
@@ -194,25 +236,28 @@ void learnExtendedTerms(ExtendedState& state, const BaseComposition& composition
     learnMotif(state, composition, genes, pool, ranges, cap, terms);
     state.choices.assign(genes.size(), GeneChoice{});
 
-    terms.candidates.assign(pool.size(), CandidateTerms{});
-    for (std::size_t g = 0; g < genes.size(); ++g) {
-        const std::size_t count = rangeCount(pool, ranges, g);
-        const std::size_t first = count > 0 ? ranges[g].first : 0;
-        for (std::size_t c = 0; c < count; ++c) {
-            const std::size_t k = first + c;
-            const SiteReading& site = state.candidateReadings[k];
-            const std::int8_t rbs = state.candidateClasses[k];
-            CandidateTerms& candidate = terms.candidates[k];
-            candidate.coding = state.evidence[k];
-            candidate.overlap = terms.sites.overlap[static_cast<std::size_t>(site.overlap)];
-            candidate.rbs = rbs >= 0 ? terms.sites.rbs[static_cast<std::size_t>(rbs)] : 0.0;
-            candidate.startCodon =
-                site.codon >= 0 ? terms.sites.startCodon[static_cast<std::size_t>(site.codon)] : 0.0;
-            candidate.motif =
-                state.candidateRegionWhole[k] ? motifLogRatio(state.motif, terms.motifRatios, state.candidateQuads[k])
-                                              : 0.0;
+    fillCandidateTerms(state, genes, pool, ranges, terms);
+}
+
+void applyExtendedTerms(ExtendedState& state, const BaseComposition& composition,
+                        const std::vector<GeneRecord>& genes, const std::vector<std::int32_t>& pool,
+                        const std::vector<CandidateRange>& ranges, std::size_t cap, ExtendedTerms& terms) {
+    if (state.candidateReadings.size() != pool.size()) readCandidateSites(state, composition, genes, pool, ranges);
+    const CodingReader reader{state, composition, genes, pool, ranges, cap};
+    state.evidence.assign(pool.size(), 0.0);
+    for (std::size_t g = 0; g < genes.size(); ++g)
+        if (rangeCount(pool, ranges, g) > 0) reader.evidenceOf(g, terms.coding);
+    terms.usesAtypical.assign(genes.size(), 0);
+    if (!terms.atypicalCoding.empty()) reader.takeAtypical(terms);
+    state.candidateClasses.assign(pool.size(), -1);
+    for (std::size_t g = 0; g < genes.size(); ++g)
+        for (std::size_t c = 0; c < rangeCount(pool, ranges, g); ++c) {
+            const std::size_t k = ranges[g].first + c;
+            state.candidateClasses[k] = static_cast<std::int8_t>(rbsClass(terms.sites, state.candidateReadings[k]));
         }
-    }
+    terms.motifRatios = motifRatios(state.motif);
+    state.choices.assign(genes.size(), GeneChoice{});
+    fillCandidateTerms(state, genes, pool, ranges, terms);
 }
 
 double tisLogOdds(const PosteriorTriple& triple) {

@@ -130,6 +130,14 @@ void learnExtendedTerms(ExtendedState& state, const BaseComposition& composition
                         const std::vector<std::int32_t>& pool, const std::vector<CandidateRange>& ranges,
                         std::size_t cap, ExtendedTerms& terms);
 
+// Applies terms learned elsewhere (a model file, with state.motif its motif)
+// to the candidates of ranges as learnExtendedTerms would have: which table
+// gives each gene its C, every candidate's R class and terms. Nothing is
+// learned; terms.coding, atypicalCoding and sites are read.
+void applyExtendedTerms(ExtendedState& state, const BaseComposition& composition,
+                        const std::vector<GeneRecord>& genes, const std::vector<std::int32_t>& pool,
+                        const std::vector<CandidateRange>& ranges, std::size_t cap, ExtendedTerms& terms);
+
 // T: ln P_true - ln(P_up + P_down); -inf when P_true is 0; ln of the smallest
 // positive double (the smallest denormal, ln about -744.4) stands in for ln 0
 // when P_up + P_down is 0; NaN when the triple is not a number.

@@ -1,5 +1,7 @@
 #include "model/site_counts.h"
 
+#include "model/training_failures.h"
+
 namespace velmora {
 
 SiteCounts emptySiteCounts(const SiteWindow& window) {
@@ -52,8 +54,7 @@ StageResult modelsFromCounts(ModelParameters& parameters, const SiteCounts& coun
         toLogarithms(*model);
 
     if (counts.upstreamPositions == 0)
-        return fail("no upstream-false training window was found (no gene is longer than 300 bases with room "
-                    "for its windows)");
+        return fail(noUpstreamWindowMessage);
     const double n = static_cast<double>(counts.upstreamPositions);
     return estimateCandidatePriors(parameters, static_cast<double>(counts.upstreamBases[0]) / n,
                                    static_cast<double>(counts.upstreamBases[1]) / n,

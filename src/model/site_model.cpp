@@ -1,6 +1,7 @@
 #include "model/site_model.h"
 
 #include "model/site_counts.h"
+#include "model/training_failures.h"
 
 #include <cmath>
 
@@ -41,8 +42,7 @@ StageResult estimateCandidatePriors(ModelParameters& parameters, double pA, doub
     const double pStart = pA * pT * pG + pG * pT * pG + pT * pT * pG;
     const double pStop = pT * pA * pA + pT * pA * pG + pT * pG * pA;
     if (!(pStop > 0))
-        return fail("the sequence upstream of the genes holds no A or no T, so the number of upstream "
-                    "candidates cannot be estimated");
+        return fail(noUpstreamAorTMessage);
     const double s = pStart / (pStart + pStop);
     const double q = pStop / (pStart + pStop);
     // Entries needed before the running sum passes 0.9999: refuse a geometric law

@@ -40,6 +40,11 @@ void printConversionTally(std::ostream& console, const ConversionTally& tally) {
     }
     if (tally.unknownRecord > 0)
         console << "  ANNOTATED GENES ON RECORDS THE GENOME LACKS: " << tally.unknownRecord << std::endl;
+    // Only when something was left out, so that runs on clean tables print as before.
+    if (tally.leftOutRows() > 0)
+        console << "  ANNOTATION ROWS: " << tally.tableRows << " read; left out: " << tally.unreadableRows
+                << " without two readable ends, " << tally.partialRows << " partial, " << tally.missingRows
+                << " announced but absent" << std::endl;
 }
 
 void printGeneListTally(std::ostream& console, const GeneListTally& tally) {

@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace velmora {
 
@@ -9,11 +10,40 @@ namespace {
 
 std::int64_t stopKey(const ComparedGene& gene) { return (std::int64_t{gene.stop} << 1) | (gene.forward ? 1 : 0); }
 
-bool sameRecord(const ComparedGene& a, const ComparedGene& b) {
-    return a.record.empty() || b.record.empty() || a.record == b.record;
+}  // namespace
+
+std::string_view unversionedRecord(std::string_view id) {
+    const std::size_t dot = id.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == id.size()) return id;
+    for (std::size_t i = dot + 1; i < id.size(); ++i)
+        if (id[i] < '0' || id[i] > '9') return id;
+    return id.substr(0, dot);
 }
 
-}  // namespace
+bool sameRecord(const ComparedGene& a, const ComparedGene& b) {
+    return a.record.empty() || b.record.empty() || unversionedRecord(a.record) == unversionedRecord(b.record);
+}
+
+std::vector<std::string> recordsOf(const AnnotationSet& set) {
+    std::vector<std::string> records;
+    std::unordered_set<std::string_view> seen;
+    for (const ComparedGene& gene : set.genes) {
+        if (gene.record.empty()) continue;
+        const std::string_view key = unversionedRecord(gene.record);
+        if (seen.insert(key).second) records.emplace_back(key);
+    }
+    return records;
+}
+
+bool recordsMeet(const AnnotationSet& reference, const AnnotationSet& prediction) {
+    const std::vector<std::string> referenceRecords = recordsOf(reference);
+    const std::vector<std::string> predictionRecords = recordsOf(prediction);
+    if (referenceRecords.empty() || predictionRecords.empty()) return true;
+    const std::unordered_set<std::string> predicted(predictionRecords.begin(), predictionRecords.end());
+    for (const std::string& record : referenceRecords)
+        if (predicted.count(record) > 0) return true;
+    return false;
+}
 
 StartComparison compareStarts(const AnnotationSet& reference, const AnnotationSet& prediction) {
     StartComparison comparison;

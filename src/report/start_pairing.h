@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "annotation/annotation_set.h"
@@ -27,6 +29,22 @@ struct StartComparison {
     std::int64_t downstreamStarts = 0;  // pairs whose predicted start lies downstream
     std::vector<GenePair> differing;    // pairs with different starts, in reference order
 };
+
+// A record id without its ".N" version suffix: NC_000913.3 and NC_000913 name
+// one record.
+std::string_view unversionedRecord(std::string_view id);
+
+// True when the two genes may lie on one record: either names none, or their
+// ids agree but for a version suffix.
+bool sameRecord(const ComparedGene& a, const ComparedGene& b);
+
+// The record ids of a side, unversioned and in first-seen order (empty ids left out).
+std::vector<std::string> recordsOf(const AnnotationSet& set);
+
+// True unless both sides name records and no record of the reference is
+// among the prediction's: then no gene can pair and the files describe
+// different genomes.
+bool recordsMeet(const AnnotationSet& reference, const AnnotationSet& prediction);
 
 // Pairs every gene with at most one gene of the other side; where several
 // genes share a stop, pairs with equal starts are made first.

@@ -112,5 +112,70 @@ TEST(AnnotationConverter, Failures) {
     EXPECT_EQ(directory->message, "Annotation file " + dir.path().string() + " is a directory");
 }
 
+std::string fixture(const std::string& name) { return testing::sourceDir() + "/tests/data/annotation/" + name; }
+
+// A conversion of text for a genome of the given records, with its tally.
+struct Tallied {
+    StageResult result;
+    std::string geneList;
+    ConversionTally tally;
+};
+
+Tallied convertText(const std::string& text, const std::string& format, const std::vector<FastaRecord>& records) {
+    TextSource source;
+    source.openBytes(text);
+    Tallied out;
+    out.result = convertAnnotation(source, "annotation", format, records, out.geneList, out.tally);
+    return out;
+}
+
+TEST(AnnotationConverter, EveryLayoutKeepsItsFirstGeneAndCountsTheRowsItLeavesOut) {
+    const std::string threeGenes = "1 1524 +\n2052 3260 +\n3280 4437 -\n";
+    const struct {
+        const char* name;
+        std::string text;
+        const char* format;
+        std::string geneList;
+        std::int64_t rows, unreadable, partial, missing;
+    } cases[] = {
+        {"GeneMark.hmm list", readFile(fixture("genemark_hmm.lst")), "GENEMARKS", threeGenes, 3, 0, 0, 0},
+        // A short "SequenceID:" line over the rows would take gene 1's fields by the token rule.
+        {"GeneMarkS-2 list", readFile(fixture("gms2.lst")), "GENEMARKS", threeGenes, 5, 0, 2, 0},
+        // Tab-separated, without any "#" line.
+        {"GeneMarkS-2 tabbed list", readFile(fixture("gms2_tabbed.lst")), "GENEMARKS", threeGenes, 5, 0, 2, 0},
+        {"GeneMarkS-2 row short of its ends", "# GeneMark.hmm-2 LST format\n1 + 10\n2 x 20 30\n3 - 40 99\n",
+         "GENEMARKS", "40 99 -\n", 3, 2, 0, 0},
+        // A join location and a row broken over two lines; the head announces 6.
+        {"protein table with odd rows", readFile(fixture("odd_rows.ptt")), "REFSEQ",
+         "1 1524 +\n2052 3260 +\n0 3500 -\n5123 0 -\n6000 6500 +\n", 5, 2, 0, 1},
+        {"Glimmer3 with its header", ">chr\norf1 337 2799 +1 8.13\norf3 5683 3581 -2 4.10\n", "GLIMMER3",
+         "337 2799  +\n3581 5683  -\n", 2, 0, 0, 0},
+        {"Glimmer3 cut from its header", "orf1 337 2799 +1 8.13\norf3 5683 3581 -2 4.10\n", "GLIMMER3",
+         "337 2799  +\n3581 5683  -\n", 2, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Tallied out = convertText(c.text, c.format, {FastaRecord{}});
+        ASSERT_FALSE(out.result) << out.result->message;
+        EXPECT_EQ(out.geneList, c.geneList);
+        EXPECT_EQ(out.tally.tableRows, c.rows);
+        EXPECT_EQ(out.tally.unreadableRows, c.unreadable);
+        EXPECT_EQ(out.tally.partialRows, c.partial);
+        EXPECT_EQ(out.tally.missingRows, c.missing);
+        EXPECT_EQ(out.tally.leftOutRows(), c.unreadable + c.partial + c.missing);
+    }
+}
+
+TEST(AnnotationConverter, GeneMarkS2RowsNameTheRecordOfTheirSequenceLine) {
+    const std::string text =
+        "# GeneMark.hmm-2 LST format\n# FASTA definition line: c1 first contig\n1 + 10 99 90 native\n"
+        "# FASTA definition line: c9 not in the genome\n1 + 10 99 90 native\n"
+        "# FASTA definition line: c2\n1 - 20 109 90 native\n";
+    const Tallied out = convertText(text, "GENEMARKS", {FastaRecord{"c1", 0, 500}, FastaRecord{"c2", 500, 500}});
+    ASSERT_FALSE(out.result);
+    EXPECT_EQ(out.geneList, "10 99 + c1\n20 109 - c2\n");
+    EXPECT_EQ(out.tally.unknownRecord, 1);
+}
+
 }  // namespace
 }  // namespace velmora

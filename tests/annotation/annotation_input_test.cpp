@@ -117,5 +117,44 @@ TEST(PublicReaders, FailuresNameTheFileOrTheGivenName) {
     EXPECT_NE(missing->message.find("none.gff not found"), std::string::npos) << missing->message;
 }
 
+TEST(PublicReaders, OnADraftTheHalfRuleIsTheGenomesInThePipelineForm) {
+    // A draft of three contigs (3000 bases in all); each CDS row lies inside its contig.
+    const std::string draft = ">c1\n" + testing::randomBases(2000, 5) + "\n>c2\n" + testing::randomBases(600, 6) +
+                              "\n>c3\n" + testing::randomBases(400, 7) + "\n";
+    const struct {
+        const char* name;
+        const char* row;          // seqid start end strand
+        bool keptByRecord;        // two-argument form: below half its record
+        bool keptByGenome;        // pipeline form: inside its record, below half the genome
+    } cases[] = {
+        {"short gene on the long contig", "c1\t100\t399\t+", true, true},
+        {"over half of its contig", "c2\t10\t459\t+", false, true},
+        {"nearly the whole contig", "c3\t2\t397\t-", false, true},
+        {"over half the genome", "c1\t1\t1503\t+", false, false},
+        {"past its contig's end", "c3\t100\t405\t+", false, false},
+    };
+    ScratchDir dir;
+    writeFile(dir.file("g.fa"), draft);
+    BaseComposition genome;
+    ASSERT_FALSE(readGenome(dir.file("g.fa"), genome));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string row = c.row;
+        const std::size_t strand = row.rfind('\t');
+        const std::string text = "##gff-version 3\n" + row.substr(0, strand) + "\t.\t" + row.substr(strand + 1) +
+                                 "\t0\tID=g\n";
+        std::string columns = text;
+        columns.replace(columns.find('\t', 16), 1, "\tx\tCDS\t");
+        for (const bool pipeline : {false, true}) {
+            Annotation annotation;
+            GeneListTally listTally;
+            ASSERT_FALSE(readAnnotationBytes(columns, "draft.gff", "GFF3", genome, annotation, listTally,
+                                             ReaderOptions{pipeline}));
+            EXPECT_EQ(annotation.genes.size(), (pipeline ? c.keptByGenome : c.keptByRecord) ? 1u : 0u)
+                << (pipeline ? "pipeline" : "two-argument");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace velmora

@@ -47,6 +47,29 @@ TEST(FormatDetection, TellsTheFormatFromTheFirstLines) {
     }
 }
 
+TEST(FormatDetection, TellsEveryGeneFinderListFixture) {
+    const struct {
+        const char* file;
+        const char* input;
+    } cases[] = {
+        {"genemark_hmm.lst", "GENEMARKS"},
+        {"gms2.lst", "GENEMARKS"},
+        {"gms2_tabbed.lst", "GENEMARKS"},
+        {"odd_rows.ptt", "REFSEQ"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(detectAnnotationFormat(testing::readFile(testing::sourceDir() + "/tests/data/annotation/" + c.file)),
+                  c.input);
+    }
+    // The tabbed layout without its program lines still has its column header.
+    EXPECT_EQ(detectAnnotationFormat("Gene\tStrand\tLeftEnd\tRightEnd\tLength\tClass\n1\t+\t1\t1524\t1524\t1\n"),
+              "GENEMARKS");
+    // Nine tab-separated columns are GFF3 only with a strand in column 7.
+    EXPECT_EQ(detectAnnotationFormat("FASTA definition line: c1\n1\t+\t1\t1524\t1524\tnative\tATG\t1\t2\n"),
+              "GENEMARKS");
+}
+
 TEST(FormatDetection, AnUnreadableInputIsAFailureNamingIt) {
     testing::ScratchDir dir;
     testing::writeGzipFile(dir.file("a.gz"), "##gff-version 3\n");

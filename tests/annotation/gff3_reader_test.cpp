@@ -150,6 +150,33 @@ TEST(Gff3Reader, LeavesOutEveryRowOfASplitCds) {
     EXPECT_EQ(leftOutSum(tally), 4);
 }
 
+TEST(Gff3Reader, AnIdRepeatedOnAnotherRecordIsNoSplitCds) {
+    // Prodigal run contig by contig and the outputs concatenated: 1_1, 1_2 on every record.
+    const struct {
+        const char* name;
+        std::string rows;
+        std::int64_t kept, split;
+    } cases[] = {
+        {"concatenated Prodigal runs",
+         cdsRow("contig_1", "1", "300", "+", "ID=1_1;partial=00") + cdsRow("contig_1", "401", "700", "-", "ID=1_2") +
+             cdsRow("contig_2", "11", "310", "+", "ID=1_1;partial=00") + cdsRow("contig_2", "401", "700", "-", "ID=1_2"),
+         4, 0},
+        {"split on one record, the same ID alone on another",
+         cdsRow("a", "1", "300", "+", "ID=x") + cdsRow("a", "302", "600", "+", "ID=x") +
+             cdsRow("b", "1", "300", "+", "ID=x"),
+         1, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<CdsFeature> features;
+        Gff3Tally tally;
+        ASSERT_FALSE(readGff3Cds(std::string_view("##gff-version 3\n" + c.rows), "a.gff", features, tally));
+        EXPECT_EQ(tally.kept, c.kept);
+        EXPECT_EQ(tally.split, c.split);
+        EXPECT_EQ(static_cast<std::int64_t>(features.size()), c.kept);
+    }
+}
+
 TEST(Gff3Reader, RowsWithoutIdGetLineNumberIdsAndAreNeverSplit) {
     const std::string text = "##gff-version 3\n" + cdsRow("c", "1", "300", "+", "product=one") +
                              cdsRow("c", "401", "700", "+", ".") + cdsRow("c", "801", "1100", "-", "ID=;Name=x");

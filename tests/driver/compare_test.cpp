@@ -209,8 +209,12 @@ TEST(Compare, PairsGenesOnlyWithinOneRecordWhenBothSidesNameIt) {
         std::string prediction;
         Figures expected;
     } cases[] = {
-        {"GFF3 of another record", gff3Text(predictedGenes, "chr2"), {7, 7, 0, 0, "0.00", 0, 0}},
-        {"table of another record", velmoraTable(predictedGenes, ">chr2\n"), {7, 7, 0, 0, "0.00", 0, 0}},
+        // Record ids agree but for a version suffix.
+        {"GFF3 of a versioned id", gff3Text(predictedGenes, "chr1.3"), pairFigures},
+        {"table of a versioned id", velmoraTable(predictedGenes, ">chr1.2 first\n"), pairFigures},
+        // A record the reference lacks pairs with nothing, beside one it has.
+        {"GFF3 of two records", gff3Text(predictedGenes, "chr2") + gff3Text(predictedGenes, "chr1").substr(16),
+         {7, 14, 5, 1, "20.00", 2, 2}},
         // The same genes on two records: only the chr1 copy pairs.
         {"two-record table", velmoraTable(predictedGenes, ">chr2 second\n") + velmoraTable(predictedGenes, ">chr1\n"),
          {7, 14, 5, 1, "20.00", 2, 2}},
@@ -220,6 +224,49 @@ TEST(Compare, PairsGenesOnlyWithinOneRecordWhenBothSidesNameIt) {
         writeFile(dir.file("prediction.txt"), c.prediction);
         expectFigures(runCompare({dir.file("reference.gff"), dir.file("prediction.txt")}, dir), c.expected);
     }
+}
+
+TEST(Compare, EndsWithAMessageWhenNoRecordOfTheReferenceIsInThePrediction) {
+    ScratchDir dir;
+    const struct {
+        const char* name;
+        std::string reference, prediction;
+        std::string records;  // the lists the message gives
+    } cases[] = {
+        {"GFF3 of another record", gff3Text(referenceGenes, "chr1"), gff3Text(predictedGenes, "chr2"),
+         "(chr1) is named in prediction " + dir.file("prediction.txt") + " (chr2)"},
+        {"table of another record", gff3Text(referenceGenes, "chr1"), velmoraTable(predictedGenes, ">chr2\n"),
+         "(chr1)"},
+        // Only a trailing number after a dot is a version.
+        {"other name after the dot", gff3Text(referenceGenes, "NC_1.a"), gff3Text(predictedGenes, "NC_1"),
+         "(NC_1.a)"},
+        {"version in the middle", gff3Text(referenceGenes, "NC_1.3x"), gff3Text(predictedGenes, "NC_1.3"), "(NC_1.3x)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(dir.file("reference.gff"), c.reference);
+        writeFile(dir.file("prediction.txt"), c.prediction);
+        const CommandResult result = runCompare({dir.file("reference.gff"), dir.file("prediction.txt")}, dir);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.output.rfind("No sequence record of reference " + dir.file("reference.gff"), 0), 0u)
+            << result.output;
+        EXPECT_NE(result.output.find(c.records), std::string::npos) << result.output;
+        EXPECT_EQ(result.output.find('\n'), result.output.size() - 1) << "one line: " << result.output;
+    }
+}
+
+TEST(Compare, VerifiedEcoliStartsPairWithAPredictionOnTheVersionedRecord) {
+    const std::string data = testing::sharedDataDir();
+    VELMORA_REQUIRE(!data.empty(), "shared data folder is absent");
+    ScratchDir dir;
+    // The verified starts name NC_000913; the RefSeq annotation NC_000913.3.
+    const CommandResult result =
+        runCompare({data + "/ecoli_k12_mg1655.verified_starts.gff", data + "/ecoli_k12_mg1655.refseq.gff.gz"}, dir);
+    ASSERT_EQ(result.status, 0) << result.output;
+    std::map<std::string, std::string> found = figures(result.output);
+    EXPECT_EQ(found["genes in reference"], "769");
+    // RefSeq's starts are not all the verified ones, but nearly all stops pair.
+    EXPECT_GE(std::stoi(found["genes with matching stop"]), 760) << result.output;
 }
 
 TEST(Compare, PairsEachGeneOnceAndEqualStartsFirstWhenStopsRepeat) {

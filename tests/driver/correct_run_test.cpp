@@ -174,7 +174,8 @@ TEST(CorrectRun, ErrorsAreOneLineAndWriteNothing) {
         {{"--upstream", "30x", genome, genes}, 2, "velmora correct: --upstream takes a whole number"},
         {{"--translation-table", "12", genome, genes}, 2, "velmora correct: --translation-table takes 11, 4 or 25"},
         {{"--frobnicate", genome, genes}, 2, "velmora correct: unknown option --frobnicate"},
-        {{"--model", "m.txt", genome, genes}, 2, "velmora correct: --model is not supported yet"},
+        {{"--model", "m.txt", genome, genes}, 1, "Model file m.txt"},
+        {{"--model", "afile", genome, genes}, 1, "Model file afile"},
         {{"--starts", "", genome, genes}, 2, "velmora correct: option --starts needs a codon list"},
         {{}, 2, "velmora correct: GENOME is missing"},
         {{"missing.fna", genes}, 1, "Genome file missing.fna does not exist"},
@@ -333,6 +334,30 @@ TEST(CorrectRun, AmbiguityLettersAreNucleotidesButNoBases) {
     writeFile(dir.file("gapped.fna"), ">SS_SC84_head\n" + sequence + "\n");
     const auto run = correct({"gapped.fna", smallDir() + "/glimmer3.predict"}, dir.path());
     EXPECT_EQ(run.status, 0) << run.errorOutput;
+}
+
+// A model learned on the whole S. suis genome scores its first 120 kb without training.
+TEST(CorrectRun, AModelFileOfAnotherRunScoresWithoutTraining) {
+    ScratchDir dir;
+    const std::string examples = testing::sourceDir() + "/examples";
+    ASSERT_EQ(correct({"-q", "-o", "learned", examples + "/ssuis_sc84.fna.gz",
+                       examples + "/ssuis_sc84.glimmer3.predict.gz"},
+                      dir.path())
+                  .status,
+              0);
+    const std::string model = "learned/ssuis_sc84.model.txt";
+    const auto applied = correct({"--model", model, smallDir() + "/genome.fna", smallDir() + "/glimmer3.predict"},
+                                 dir.path());
+    ASSERT_EQ(applied.status, 0) << applied.errorOutput;
+    EXPECT_EQ(applied.errorOutput.find("pass 1"), std::string::npos);  // no training passes
+    EXPECT_NE(readFile(dir.file("genome.tsv")).find("\tkept\t"), std::string::npos);
+    // The model's windows are fixed; other ones contradict it.
+    const auto contradicted = correct({"-o", "x", "--model", model, "--upstream", "25", smallDir() + "/genome.fna",
+                                       smallDir() + "/glimmer3.predict"},
+                                      dir.path());
+    EXPECT_EQ(contradicted.status, 2);
+    EXPECT_EQ(contradicted.errorOutput.rfind("Model file " + model + ": ", 0), 0u) << contradicted.errorOutput;
+    EXPECT_FALSE(fs::exists(dir.path() / "x"));
 }
 
 // Rows the reading leaves out are counted by rule, on the console and in the summary.

@@ -37,10 +37,8 @@ std::string lastLine(const std::string& output) {
 TEST(ForeignAnnotation, AnotherGenomesAnnotationWithTheSameRecordNameIsRefused) {
     const std::string data = testing::sharedDataDir();
     const std::string mg = data + "/Mycoplasma_genitalium_g37.ASM2732v1", pf = data + "/Pseudomonas_fluorescens.ASM73042v1";
-    if (data.empty() || !fs::exists(mg + ".46.gff3.gz") || !fs::exists(pf + ".46.gff3.gz")) {
-        if (std::getenv("CI")) FAIL() << "the shared M. genitalium and P. fluorescens data are missing";
-        GTEST_SKIP() << "no shared M. genitalium and P. fluorescens data";
-    }
+    VELMORA_REQUIRE(!data.empty() && fs::exists(mg + ".46.gff3.gz") && fs::exists(pf + ".46.gff3.gz"),
+                    "no shared M. genitalium and P. fluorescens data");
     const struct {
         std::string genome, annotation;
         bool refused;

@@ -13,9 +13,6 @@ using testing::ScratchDir;
 using testing::writeFile;
 
 TEST(OutOfMemory, AFailedAllocationEndsWithOneLineAndStatusOne) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
-#else
     ScratchDir dir;
     // 16 million bases: the genome and its two strands need about 50 MB, the limit is 40 MB.
     const std::string bases = testing::randomBases(16'000'000, 11);
@@ -38,7 +35,6 @@ TEST(OutOfMemory, AFailedAllocationEndsWithOneLineAndStatusOne) {
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++files;
     EXPECT_EQ(files, 4u);
-#endif
 }
 
 }  // namespace

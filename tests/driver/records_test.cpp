@@ -212,6 +212,81 @@ TEST(Records, Glimmer3FilesWithOneHeaderPerRecordGiveTheSameGenes) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("paramters.txt")));
 }
 
+TEST(Records, ConcatenatedProdigalGff3WithIdsRepeatedPerRecordLosesNoGene) {
+    // Prodigal run on each contig alone numbers its genes 1_1, 1_2, ... again.
+    const SplitFixture fixture = splitSmallGenome();
+    std::string concatenated, line, record;
+    std::istringstream rows(fixture.gff3);
+    int number = 0;
+    while (std::getline(rows, line)) {
+        if (line.starts_with("#")) {
+            concatenated += line + "\n";
+            continue;
+        }
+        const std::string seqid = line.substr(0, line.find('\t'));
+        if (seqid != record) number = 0;
+        record = seqid;
+        concatenated += line.substr(0, line.rfind("ID=")) + "ID=1_" + std::to_string(++number) + "\n";
+    }
+    ScratchDir dir;
+    writeFile(dir.file("split.fna"), fastaOf(fixture.records));
+    writeFile(dir.file("unique.gff"), fixture.gff3);
+    writeFile(dir.file("concatenated.gff"), concatenated);
+    writeFile(dir.file("settings"), gff3Settings);
+    ASSERT_EQ(runProgram(testing::velmoraExecutable(), {"split.fna", "unique.gff", "--prefix", "u_"}, dir.path()).status,
+              0);
+    const auto result =
+        runProgram(testing::velmoraExecutable(), {"split.fna", "concatenated.gff", "--prefix", "c_"}, dir.path());
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(result.output.find(" 0 split, "), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("  NUMBER OF GENE: " + std::to_string(fixture.genes) + "\n"), std::string::npos);
+    EXPECT_EQ(readFile(dir.file("c_tis_predictions.txt")), readFile(dir.file("u_tis_predictions.txt")));
+}
+
+TEST(Records, AProteinTableCountsTheRowsItLeavesOutOnlyWhenThereAreAny) {
+    // The small fixture's Glimmer3 genes as a protein table, clean and with odd rows.
+    const std::string dir0 = testing::sourceDir() + "/tests/data/small/";
+    std::istringstream predictions(readFile(dir0 + "glimmer3.predict"));
+    std::string line, id, frame, rows;
+    std::getline(predictions, line);
+    long from = 0, to = 0;
+    double score = 0;
+    int genes = 0;
+    while (predictions >> id >> from >> to >> frame >> score) {
+        rows += std::to_string(std::min(from, to)) + ".." + std::to_string(std::max(from, to)) + "\t" + frame.substr(0, 1) +
+                "\t1\t" + std::to_string(++genes) + "\t-\n";
+    }
+    const std::string head = "Test genome - 1..100\n";
+    const std::string columns = "Location\tStrand\tLength\tPID\tGene\n";
+    const struct {
+        const char* name;
+        std::string table;
+        std::string line;  // expected; empty: no such line at all
+    } cases[] = {
+        {"clean", head + std::to_string(genes) + " proteins\n" + columns + rows, ""},
+        {"odd rows", head + std::to_string(genes + 2) + " proteins\n" + columns + rows + "join(1..5,7..9)\t+\n99\n",
+         "  ANNOTATION ROWS: " + std::to_string(genes + 2) + " read; left out: 2 without two readable ends, 0 partial, "
+         "0 announced but absent\n"},
+        {"fewer rows than announced", head + std::to_string(genes + 3) + " proteins\n" + columns + rows,
+         "  ANNOTATION ROWS: " + std::to_string(genes) + " read; left out: 0 without two readable ends, 0 partial, "
+         "3 announced but absent\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        std::filesystem::copy_file(dir0 + "genome.fna", dir.file("genome.fna"));
+        writeFile(dir.file("genes.ptt"), c.table);
+        writeFile(dir.file("settings"), "INPUT=REFSEQ" + gff3Settings.substr(gff3Settings.find('\n')));
+        const auto result = runProgram(testing::velmoraExecutable(), {"genome.fna", "genes.ptt"}, dir.path());
+        ASSERT_EQ(result.status, 0) << result.output;
+        EXPECT_NE(result.output.find("  NUMBER OF GENE: " + std::to_string(genes) + "\n"), std::string::npos);
+        if (c.line.empty())
+            EXPECT_EQ(result.output.find("ANNOTATION ROWS"), std::string::npos) << result.output;
+        else
+            EXPECT_NE(result.output.find(c.line), std::string::npos) << result.output;
+    }
+}
+
 TEST(Records, BadRecordsAndFeaturesAreCountedOrRefused) {
     ScratchDir dir;
     std::string a = testing::randomBases(5000, 1);

@@ -29,10 +29,7 @@ TEST(StrictCoding, OnlyACGTAreBases) {
 // gene's reading frame there; the strict coding keeps the frame whole.
 TEST(StrictCoding, AnNInThrAMakesNoStopCodon) {
     const std::string data = testing::sharedDataDir();
-    if (data.empty()) {
-        if (std::getenv("CI")) FAIL() << "the shared E. coli genome is missing";
-        GTEST_SKIP() << "no shared E. coli data";
-    }
+    VELMORA_REQUIRE(!data.empty(), "no shared E. coli data");
     std::string coded;
     std::vector<FastaRecord> records;
     ASSERT_FALSE(readGenomeFasta(data + "/ecoli_k12_mg1655.fna.gz", coded, records));

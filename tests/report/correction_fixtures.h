@@ -85,10 +85,7 @@ inline std::string genometoolsPath() {
 // a failure in CI, a skip elsewhere.
 inline void expectValidByGenometools(const std::string& text) {
     const std::string gt = genometoolsPath();
-    if (gt.empty()) {
-        if (std::getenv("CI")) FAIL() << "gt (genometools) is needed: apt-get install -y genometools";
-        GTEST_SKIP() << "gt (genometools) not installed";
-    }
+    VELMORA_REQUIRE(!gt.empty(), "gt (genometools) is needed: apt-get install -y genometools");
     ScratchDir dir;
     writeFile(dir.file("out.gff3"), text);
     const CommandResult run = runProgram(gt, {"gff3validator", dir.file("out.gff3")}, dir.path().string());

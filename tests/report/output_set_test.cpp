@@ -96,7 +96,7 @@ TEST(OutputSet, FailuresNameTheOutputAndLeaveTheOthersAlone) {
     EXPECT_FALSE(fs::exists(dir.file("new.txt")));
 
     // A device cannot be replaced; it is written first at commit, so its failure replaces nothing.
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    VELMORA_REQUIRE(fs::exists("/dev/full"), "no /dev/full");
     fs::create_symlink("/dev/full", dir.file("full"));
     OutputSet set;
     ASSERT_FALSE(stageOutput(set, dir.file("a.txt"), "new a\n"));

@@ -37,10 +37,7 @@ class RealAnnotation : public ::testing::TestWithParam<RealCase> {};
 
 TEST_P(RealAnnotation, RewriteIsValidAndProteinsFollowTheTable) {
     const std::string data = testing::sharedDataDir();
-    if (data.empty()) {
-        if (std::getenv("CI")) FAIL() << "the shared genomes are needed in CI";
-        GTEST_SKIP() << "no shared data";
-    }
+    VELMORA_REQUIRE(!data.empty(), "no shared data");
     const RealCase& c = GetParam();
     std::string coded;
     std::vector<FastaRecord> records;

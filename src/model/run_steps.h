@@ -1,0 +1,34 @@
+#pragma once
+// The steps a training run and a run with a given model share: the checks of
+// genome and genes, and the result built from the final starts.
+
+#include <cstdint>
+#include <vector>
+
+#include "annotation/gene_record.h"
+#include "input/base_composition.h"
+#include "input/failure.h"
+#include "model/candidates.h"
+#include "model/reading_frames.h"
+#include "model/scoring.h"
+#include "velmora/correction.h"
+
+namespace velmora {
+
+// The records cover the strands and the strands hold only coded symbols.
+StageResult checkGenome(const BaseComposition& genome);
+
+// The genes a gene list may hold (keepGene), each on a record of the genome.
+StageResult checkGenes(const BaseComposition& genome, const std::vector<GeneRecord>& genes);
+
+std::vector<std::int32_t> recordLengthsOf(const BaseComposition& genome);
+
+// result.genes and result.candidates from the final starts working (strand
+// frame) of genes (file frame): every candidate of every gene with room for
+// its windows scored by models.
+void collectGeneResults(const ScoringModels& models, const BaseComposition& genome,
+                        const std::vector<GeneRecord>& genes, const std::vector<GeneRecord>& working,
+                        const CodonTable& codons, std::int32_t maxOrder, const std::vector<std::int32_t>& firstStarts,
+                        const CandidateLists& candidateLists, CorrectionResult& result);
+
+}  // namespace velmora
