@@ -186,6 +186,19 @@ TEST(CorrectEcoli, MycoplasmaWithTable4ReadsTgaAsTryptophan) {
     testing::expectValidByGenometools(readFile(dir.file("mg.gff3")));
 }
 
+// Both Ensembl files call their chromosome "Chromosome": one's annotation on the other's genome is refused.
+TEST(CorrectEcoli, AnotherGenomesAnnotationIsRefusedAndNothingWritten) {
+    requireData();
+    ScratchDir dir;
+    const auto run = correct({"-o", "out", data("Pseudomonas_fluorescens.ASM73042v1.dna.toplevel.fa.gz"),
+                              data("Mycoplasma_genitalium_g37.ASM2732v1.46.gff3.gz")},
+                             dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.errorOutput.find("end where the genome holds no stop codon"), std::string::npos) << run.errorOutput;
+    EXPECT_EQ(std::count(run.errorOutput.begin(), run.errorOutput.end(), '\n'), 1);
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
 // The gene lists the fixture script derives from RefSeq, each told from its content.
 TEST(CorrectEcoli, DerivedGeneListsAreDetectedWithoutFormat) {
     requireData();

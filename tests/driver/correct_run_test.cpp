@@ -179,6 +179,7 @@ TEST(CorrectRun, ErrorsAreOneLineAndWriteNothing) {
         {{"--starts", "", genome, genes}, 2, "velmora correct: option --starts needs a codon list"},
         {{}, 2, "velmora correct: GENOME is missing"},
         {{"missing.fna", genes}, 1, "Genome file missing.fna does not exist"},
+        {{"-o", "made/deeper", "missing.fna", genes}, 1, "Genome file missing.fna does not exist"},
         {{genome, "missing.gff"}, 1, "Annotation file missing.gff does not exist"},
         {{"--settings", "bad.settings", genome, genes}, 1, "Settings file bad.settings line 2 value \"ATG,GTG\""},
         {{"--settings", "comment.settings", genome, genes}, 1, "Settings file comment.settings line 1 value"},
