@@ -15,6 +15,7 @@
 #include "report/correct_console.h"
 #include "report/corrected_gff3.h"
 #include "report/correction_tables.h"
+#include "report/extended_view.h"
 #include "report/html_report.h"
 #include "report/model_file_writer.h"
 #include "report/multiqc.h"
@@ -76,6 +77,7 @@ StageResult stageAll(OutputSet& set, const CorrectOutputPaths& paths, const Corr
     if (!paths.report.empty()) {
         ReportExtras extras;
         extras.geneIds = engineGeneIds(inputs.cds);
+        extras.extended = extendedChoiceViewOf(result.model);
         if (StageResult failure =
                 stageOutput(set, paths.report, formatHtmlReport(summary, result, genome, extras)))
             return failure;
@@ -119,6 +121,7 @@ int runCorrect(const std::vector<std::string>& arguments, std::ostream& out, std
     RunSettings run = settings.run;
     run.inputFormat = read.format;
     if (talk) {
+        if (model) err << "velmora: scoring with model " << options.modelPath << " (no training)\n";
         err << "velmora: genome " << options.genomePath << ": " << read.genome.records.size() << " record"
             << (read.genome.records.size() == 1 ? "" : "s") << ", " << read.genome.length << " bases\n";
         err << "velmora: annotation " << read.annotationName << " (" << read.format << "): " << read.cds.size()

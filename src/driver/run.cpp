@@ -13,6 +13,7 @@
 #include "model/candidates.h"
 #include "report/console_report.h"
 #include "report/gene_features.h"
+#include "report/extended_view.h"
 #include "report/html_report.h"
 #include "report/output_set.h"
 #include "report/parameter_file.h"
@@ -81,7 +82,9 @@ std::string formatRunReport(const CorrectionResult& result, const BaseCompositio
     context.genomePath = genomePath;
     context.annotationPath = options.positional[1];
     context.runTimeSeconds = runTimeSeconds;
-    return formatHtmlReport(summarizeRun(result, composition, context), result, composition);
+    ReportExtras extras;
+    extras.extended = extendedChoiceViewOf(result.model);
+    return formatHtmlReport(summarizeRun(result, composition, context), result, composition, extras);
 }
 
 }  // namespace
