@@ -61,7 +61,9 @@ StageResult readAnnotationCds(const std::string& text, const CorrectOptions& opt
     list.openBytes(geneList);
     std::vector<GeneRecord> genes;
     GeneListTally listTally;
-    if (StageResult failure = readGeneList(list, "the gene list of " + name, records, genes, listTally))
+    // In this form a gene on a draft record need only lie inside it: the half rule takes the whole genome.
+    if (StageResult failure =
+            readGeneList(list, "the gene list of " + name, records, genes, listTally, ReaderOptions{true}))
         return failure;
     inputs.cds = annotatedCdsOfGenes(genes, records, options.locusTag.empty() ? options.name : options.locusTag);
     inputs.leftOut["unknown_record"] = inputs.tally.unknownRecord + listTally.unknownRecord;
