@@ -158,6 +158,8 @@ int runCorrect(const std::vector<std::string>& arguments, std::ostream& out, std
     context.version = velmoraVersion;
     context.genomePath = options.genomePath;
     context.annotationPath = options.annotationPath;
+    context.modelPath = options.modelPath;
+    context.modelFingerprint = modelFingerprint(result.model);
     for (const std::string& output : outputs) context.outputs.push_back(fileName(output));
     context.runTimeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const RunSummary summary = summarizeRun(result, read.genome, context);

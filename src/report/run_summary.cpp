@@ -100,6 +100,8 @@ RunSummary summarizeRun(const CorrectionResult& result, const BaseComposition& g
     summary.inputTrust = context.inputTrust;
     summary.version = context.version;
     summary.genomePath = context.genomePath;
+    summary.modelPath = context.modelPath;
+    summary.modelFingerprint = context.modelFingerprint;
     summary.annotationPath = context.annotationPath;
     summary.runTimeSeconds = context.runTimeSeconds;
     summary.outputs = context.outputs;

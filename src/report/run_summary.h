@@ -28,6 +28,8 @@ struct RunContext {
     std::string version;               // Velmora's version
     std::string genomePath;            // as the user named the inputs
     std::string annotationPath;        // empty when the genome file held the annotation
+    std::string modelPath;             // the model file that scored the genome; empty: the run trained its own
+    std::string modelFingerprint;      // CRC-32 of the model's file text, 8 hex digits
     double runTimeSeconds = 0;
     std::vector<std::string> outputs;  // file names written, in the order written
 };
@@ -68,6 +70,8 @@ struct RunSummary {
     std::int32_t translationTable = 11;
     bool inputTrust = false;
     std::string version;
+    std::string modelPath;         // empty: the model was learned by this run
+    std::string modelFingerprint;
     std::string genomePath;
     std::string annotationPath;
     double runTimeSeconds = 0;

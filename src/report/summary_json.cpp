@@ -2,6 +2,7 @@
 
 #include "report/markup_text.h"
 #include "report/output_file.h"
+#include "velmora/learned_model.h"
 
 namespace velmora {
 
@@ -72,6 +73,16 @@ std::string formatSummaryJson(const RunSummary& summary) {
     // null: the genome file held the annotation too.
     if (summary.annotationPath.empty()) out += "null";
     else appendJsonString(out, summary.annotationPath);
+    out += "},\n  \"model\": {\"trained\": ";
+    out += summary.modelPath.empty() ? "true" : "false";
+    out += ", \"file\": ";
+    // null: the run learned the model it wrote as NAME.model.txt.
+    if (summary.modelPath.empty()) out += "null";
+    else appendJsonString(out, summary.modelPath);
+    out += ", \"format\": ";
+    appendInteger(out, modelFormatVersion);
+    out += ", \"fingerprint\": ";
+    appendJsonString(out, summary.modelFingerprint);
     out += "},\n";
     for (const char* key : summaryCountKeys) {
         out += "  \"";

@@ -352,6 +352,12 @@ TEST(CorrectRun, AModelFileOfAnotherRunScoresWithoutTraining) {
     ASSERT_EQ(applied.status, 0) << applied.errorOutput;
     EXPECT_EQ(applied.errorOutput.find("pass 1"), std::string::npos);  // no training passes
     EXPECT_NE(readFile(dir.file("genome.tsv")).find("\tkept\t"), std::string::npos);
+    // The summary names the model that scored the genome; the learning run's names none.
+    const std::string summary = readFile(dir.file("genome.summary.json"));
+    EXPECT_NE(summary.find("\"model\": {\"trained\": false, \"file\": \"" + model + "\", \"format\": 1"),
+              std::string::npos) << summary;
+    EXPECT_NE(readFile(dir.file("learned/ssuis_sc84.summary.json")).find("\"model\": {\"trained\": true, \"file\": null"),
+              std::string::npos);
     // The model's windows are fixed; other ones contradict it.
     const auto contradicted = correct({"-o", "x", "--model", model, "--upstream", "25", smallDir() + "/genome.fna",
                                        smallDir() + "/glimmer3.predict"},

@@ -84,6 +84,7 @@ TEST(SummaryJson, WholeFile) {
   "name": "my\"genome",
   "version": "1.0.0",
   "inputs": {"genome": "in/g.fna", "annotation": null},
+  "model": {"trained": true, "file": null, "format": 1, "fingerprint": ""},
   "genes": 10,
   "scored": 8,
   "passed": 2,
