@@ -94,6 +94,7 @@ int runVelmora(const std::vector<std::string>& arguments, std::ostream& console)
 
     RunSettings settings;
     if (StageResult failure = readSettings(settingsPath, console, settings)) return stop(console, *failure);
+    settings.threads = options.threads;
 
     std::string coded;
     std::vector<FastaRecord> records;

@@ -138,7 +138,7 @@ StageResult correctStarts(const BaseComposition& genome, const std::vector<GeneR
         result.stages.emplace_back();
         if (StageResult failure = trainStage(parameters, genome, working, codons, window, settings.maxOrder,
                                              result.stages.back(), progress, firstStarts, extended.get(),
-                                             sharedCandidates))
+                                             sharedCandidates, settings.threads))
             return failure;
     }
     // The annotated starts are weighed once the models have settled.
@@ -149,7 +149,7 @@ StageResult correctStarts(const BaseComposition& genome, const std::vector<GeneR
     const ScoringModels models = prepareScoring(parameters, window);
     std::vector<ScoredGene> scoredGenes;
     const std::vector<GeneRecord> sites = scoreAllCandidates(models, genome, working, codons, settings.maxOrder,
-                                                             firstStarts, &candidateLists, &scoredGenes);
+                                                             firstStarts, &candidateLists, &scoredGenes, settings.threads);
 
     result.genes.resize(genes.size());
     result.candidates.reserve(sites.size());

@@ -266,8 +266,8 @@ int chooseExtendedStart(const ExtendedTerms& terms, const CandidateRange& range,
 }
 
 int chooseExtendedStart(ExtendedState& state, const ExtendedTerms& terms, std::size_t g, const CandidateRange& range,
-                        std::span<const std::int32_t> positions, std::span<const PosteriorTriple> triples) {
-    std::vector<double>& values = state.values;
+                        std::span<const std::int32_t> positions, std::span<const PosteriorTriple> triples,
+                        std::vector<double>& values) {
     valuesOf(terms, range, triples.first(std::min(triples.size(), positions.size())), values);
     const int best = bestOf(values);
     if (g >= state.choices.size()) return best;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "annotation/frames.h"
+#include "model/parallel_blocks.h"
 #include "model/reading_frames.h"
 
 namespace velmora {
@@ -133,17 +134,17 @@ std::vector<GeneRecord> scoreAllCandidates(const ScoringModels& models, const Ba
                                            std::vector<GeneRecord> genes, const CodonTable& codons,
                                            std::int32_t maxOrder, const std::vector<std::int32_t>& givenFirstStarts,
                                            const CandidateLists* givenCandidates,
-                                           std::vector<ScoredGene>* scoredGenes) {
+                                           std::vector<ScoredGene>* scoredGenes, std::int32_t threads) {
     const std::vector<std::int32_t> firstStarts =
         givenFirstStarts.empty() ? findFirstStarts(composition, genes, codons) : givenFirstStarts;
     const CandidateLists ownCandidates =
         givenCandidates ? CandidateLists{} : listCandidates(composition, genes, firstStarts, codons, models.window);
     const CandidateLists& lists = givenCandidates ? *givenCandidates : ownCandidates;
-    std::vector<GeneRecord> candidates;
-    candidates.reserve(genes.size() * 8);
-    std::vector<PosteriorTriple> triples;
     const SiteWindow& window = models.window;
-    if (scoredGenes) scoredGenes->assign(genes.size(), ScoredGene{});
+    // Where each gene's candidates go is known before any is scored, so the
+    // genes can be scored in any order, each into its own slots.
+    std::vector<ScoredGene> placed(genes.size());
+    std::size_t total = 0;
     for (std::size_t g = 0; g < genes.size(); ++g) {
         GeneRecord& gene = genes[g];
         const std::string_view strand = recordStrand(composition, static_cast<std::size_t>(gene.record), gene.forward);
@@ -152,23 +153,38 @@ std::vector<GeneRecord> scoreAllCandidates(const ScoringModels& models, const Ba
         if (gene.left < window.upstreamLength ||
             std::int64_t{gene.right} + maxOrder + window.downstreamLength + 1 > size)
             continue;
-        const std::int32_t* starts = lists.positions.data() + lists.first[g];
-        const std::size_t count = lists.count[g];
-        if (scoredGenes) (*scoredGenes)[g] = ScoredGene{true, candidates.size(), count};
-        triples.resize(count);
-        classPosteriorsOfMany(models, strand, starts, count, triples.data());
-        for (std::size_t c = 0; c < count; ++c) {
-            const std::int32_t p = starts[c];
-            const PosteriorTriple& triple = triples[c];
-            GeneRecord candidate = gene;
-            candidate.left = p;
-            geneToFileFrame(candidate, static_cast<std::int32_t>(size));
-            candidate.truePosterior = triple.truePosterior;
-            candidate.upstreamPosterior = triple.upstreamPosterior;
-            candidate.downstreamPosterior = triple.downstreamPosterior;
-            candidates.push_back(candidate);
-        }
+        placed[g] = ScoredGene{true, total, lists.count[g]};
+        total += lists.count[g];
     }
+    std::vector<GeneRecord> candidates(total);
+    const std::size_t workers = workerCount(threads, genes.size());
+    std::vector<std::vector<PosteriorTriple>> workerTriples(workers);
+    forEachBlock(workers, genes.size(), [&](std::size_t worker, std::size_t, std::size_t begin, std::size_t end) {
+        std::vector<PosteriorTriple>& triples = workerTriples[worker];
+        for (std::size_t g = begin; g < end; ++g) {
+            if (!placed[g].scored) continue;
+            const GeneRecord& gene = genes[g];
+            const std::string_view strand =
+                recordStrand(composition, static_cast<std::size_t>(gene.record), gene.forward);
+            const std::int32_t size = static_cast<std::int32_t>(strand.size());
+            const std::int32_t* starts = lists.positions.data() + lists.first[g];
+            const std::size_t count = placed[g].count;
+            triples.resize(std::max(triples.size(), count));
+            classPosteriorsOfMany(models, strand, starts, count, triples.data());
+            GeneRecord* out = candidates.data() + placed[g].first;
+            for (std::size_t c = 0; c < count; ++c) {
+                const PosteriorTriple& triple = triples[c];
+                GeneRecord& candidate = out[c];
+                candidate = gene;
+                candidate.left = starts[c];
+                geneToFileFrame(candidate, size);
+                candidate.truePosterior = triple.truePosterior;
+                candidate.upstreamPosterior = triple.upstreamPosterior;
+                candidate.downstreamPosterior = triple.downstreamPosterior;
+            }
+        }
+    });
+    if (scoredGenes) *scoredGenes = std::move(placed);
     return candidates;
 }
 

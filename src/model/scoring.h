@@ -72,7 +72,8 @@ void classPosteriorsOfMany(const ScoringModels& models, std::string_view strand,
 // when empty. candidates: listCandidates for the models' order (see trainStage),
 // listed here when absent.
 // scoredGenes, when given, receives per gene where its candidates stand in
-// the returned list.
+// the returned list. threads: workers of the scoring (0: every core); the
+// list does not depend on it.
 struct ScoredGene {
     bool scored = false;     // the gene passed the scoring gate
     std::size_t first = 0;   // index of its first candidate
@@ -82,6 +83,7 @@ std::vector<GeneRecord> scoreAllCandidates(const ScoringModels& models, const Ba
                                            std::vector<GeneRecord> genes, const CodonTable& codons,
                                            std::int32_t maxOrder, const std::vector<std::int32_t>& firstStarts = {},
                                            const CandidateLists* candidates = nullptr,
-                                           std::vector<ScoredGene>* scoredGenes = nullptr);
+                                           std::vector<ScoredGene>* scoredGenes = nullptr,
+                                           std::int32_t threads = 1);
 
 }  // namespace velmora

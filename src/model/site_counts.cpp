@@ -1,5 +1,7 @@
 #include "model/site_counts.h"
 
+#include <algorithm>
+
 namespace velmora {
 
 SiteCounts emptySiteCounts(const SiteWindow& window) {
@@ -34,6 +36,19 @@ void countGeneSites(SiteCounts& counts, std::string_view strand, const GeneRecor
             counts.upstreamPositions += sign * columns;
         }
     }
+}
+
+void addSiteCounts(SiteCounts& counts, SiteCounts& delta) {
+    for (std::size_t k = 0; k < counts.cells.size(); ++k) {
+        std::vector<std::uint32_t>& to = counts.cells[k];
+        std::vector<std::uint32_t>& from = delta.cells[k];
+        for (std::size_t i = 0; i < to.size(); ++i) to[i] += from[i];
+        std::fill(from.begin(), from.end(), 0U);
+    }
+    for (std::size_t b = 0; b < counts.upstreamBases.size(); ++b) counts.upstreamBases[b] += delta.upstreamBases[b];
+    delta.upstreamBases = {};
+    counts.upstreamPositions += delta.upstreamPositions;
+    delta.upstreamPositions = 0;
 }
 
 StageResult modelsFromCounts(ModelParameters& parameters, const SiteCounts& counts) {

@@ -34,6 +34,9 @@ SiteCounts emptySiteCounts(const SiteWindow& window);
 void countGeneSites(SiteCounts& counts, std::string_view strand, const GeneRecord& gene, const CodonTable& codons,
                     const SiteWindow& window, std::int32_t maxOrder, int sign, std::vector<TrainingSite>& sites);
 
+// Adds delta's counts to counts (same window) and clears delta.
+void addSiteCounts(SiteCounts& counts, SiteCounts& delta);
+
 // The three tables, the candidate-count distribution and the weights from counts.
 StageResult modelsFromCounts(ModelParameters& parameters, const SiteCounts& counts);
 

@@ -33,12 +33,15 @@ struct ExtendedChoice {
 // when empty. extended: when given, each gene takes its start by the extended
 // choice instead of the highest true posterior. candidates: listCandidates for
 // this window's order, or for a higher one on a genome without non-base
-// symbols (the lists are then the same); listed here when absent.
+// symbols (the lists are then the same); listed here when absent. threads:
+// workers of the counting and the choice (0: every core); the result does not
+// depend on it.
 StageResult trainStage(ModelParameters& parameters, const BaseComposition& composition, std::vector<GeneRecord>& genes,
                        const CodonTable& codons, const SiteWindow& window, std::int32_t maxOrder,
                        StageTrace& trace, const ProgressSink& progress = {},
                        const std::vector<std::int32_t>& firstStarts = {},
-                       ExtendedChoice* extended = nullptr, const CandidateLists* candidates = nullptr);
+                       ExtendedChoice* extended = nullptr, const CandidateLists* candidates = nullptr,
+                       std::int32_t threads = 1);
 
 // The stage ends when more than 999 in 1000 genes kept their start.
 inline bool hasConverged(double unchangedFraction) { return unchangedFraction > 0.999; }
