@@ -125,8 +125,10 @@ StageResult correctStarts(const BaseComposition& genome, const std::vector<GeneR
     report(progress, ProgressEvent::Kind::CascadeStarted, 0);
     ModelParameters parameters;
     std::unique_ptr<ExtendedChoice> extended;
-    if (settings.extendedScoring)
+    if (settings.extendedScoring) {
         extended = std::make_unique<ExtendedChoice>(ExtendedChoice{prepareExtendedChoice(genome, working), {}});
+        extended->state.threads = settings.threads;
+    }
     SiteWindow window{settings.upstreamLength, settings.downstreamLength, 0};
     // Without non-base symbols every order's windows fit where the highest order's
     // do, so one list of candidates serves every stage.

@@ -67,6 +67,8 @@ struct ExtendedState {
     std::vector<MotifQuads> candidateQuads;
     std::vector<std::uint8_t> candidateRegionWhole;  // its motif region lies in the text, bases only
     std::vector<GeneChoice> choices;  // per gene, from the last pass's choice
+    // Workers of the per-gene loops (0: every core); nothing learned depends on it.
+    std::int32_t threads = 1;
     // Scratch of learnExtendedTerms and the choice, reused between passes.
     std::vector<SiteReading> startReadings;
     std::vector<std::int8_t> candidateClasses;
