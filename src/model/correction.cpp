@@ -133,6 +133,7 @@ StageResult correctStarts(const BaseComposition& genome, const std::vector<GeneR
     // Without non-base symbols every order's windows fit where the highest order's
     // do, so one list of candidates serves every stage.
     const CandidateLists* sharedCandidates = genome.nonBaseSymbols == 0 ? &candidateLists : nullptr;
+    CarriedCounts carried;
     result.stages.reserve(static_cast<std::size_t>(settings.maxOrder) + 1);
     for (std::int32_t order = 0; order <= settings.maxOrder; ++order) {
         report(progress, ProgressEvent::Kind::StageStarted, order);
@@ -140,7 +141,7 @@ StageResult correctStarts(const BaseComposition& genome, const std::vector<GeneR
         result.stages.emplace_back();
         if (StageResult failure = trainStage(parameters, genome, working, codons, window, settings.maxOrder,
                                              result.stages.back(), progress, firstStarts, extended.get(),
-                                             sharedCandidates, settings.threads))
+                                             sharedCandidates, settings.threads, &carried))
             return failure;
     }
     // The annotated starts are weighed once the models have settled.

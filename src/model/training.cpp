@@ -22,7 +22,6 @@ struct StageGene {
     std::size_t candidateCount = 0;
 };
 
-constexpr std::int32_t notCounted = std::numeric_limits<std::int32_t>::min();
 
 // Moves gene to the start the pass chooses among its candidates (or to its
 // first start codon when it is not scored). triples and values are scratch.
@@ -72,7 +71,8 @@ StageResult trainStage(ModelParameters& parameters, const BaseComposition& compo
                        const CodonTable& codons, const SiteWindow& window, std::int32_t maxOrder,
                        StageTrace& trace, const ProgressSink& progress,
                        const std::vector<std::int32_t>& givenFirstStarts, ExtendedChoice* extended,
-                       const CandidateLists* givenCandidates, std::int32_t threads) {
+                       const CandidateLists* givenCandidates, std::int32_t threads,
+                       CarriedCounts* carriedCounts) {
     trace.order = window.order;
     trace.unchangedFractions.clear();
 
@@ -106,19 +106,27 @@ StageResult trainStage(ModelParameters& parameters, const BaseComposition& compo
     }
 
     // The counts follow the genes' starts; each pass recounts only the genes
-    // that moved. Workers count into tables of their own, which are added to
-    // the counts in worker order: whole numbers, so the sum is exact.
+    // that moved, and the counts of every order are carried from stage to
+    // stage. Workers count into tables of their own, which are added to the
+    // counts in worker order: whole numbers, so the sum is exact.
     const std::size_t workers = workerCount(threads, genes.size());
-    SiteCounts counts = emptySiteCounts(window);
-    std::vector<SiteCounts> workerCounts(workers, counts);
-    std::vector<std::int32_t> countedLeft(genes.size(), notCounted);
+    CarriedCounts ownCarried;
+    CarriedCounts& carried = carriedCounts ? *carriedCounts : ownCarried;
+    if (carried.countedLeft.size() != genes.size() || carried.counts.maxOrder != std::max(maxOrder, 0) ||
+        carried.counts.top.columns != window.columns()) {
+        carried.counts = emptyCascadeCounts(window, maxOrder);
+        carried.countedLeft.assign(genes.size(), notCounted);
+    }
+    std::vector<std::int32_t>& countedLeft = carried.countedLeft;
+    std::vector<CascadeCounts> workerCounts(workers, emptyCascadeCounts(window, maxOrder));
+    SiteCounts counts;
     std::vector<std::vector<TrainingSite>> workerSites(workers);
     std::vector<std::vector<PosteriorTriple>> workerTriples(workers);
     std::vector<std::vector<double>> workerValues(workers);
     std::vector<std::size_t> blockUnchanged(blockCount(genes.size()));
     for (int pass = 0; pass < maxIterations;) {
         forEachBlock(workers, genes.size(), [&](std::size_t worker, std::size_t, std::size_t begin, std::size_t end) {
-            SiteCounts& own = workerCounts[worker];
+            CascadeCounts& own = workerCounts[worker];
             std::vector<TrainingSite>& sites = workerSites[worker];
             for (std::size_t g = begin; g < end; ++g) {
                 GeneRecord& gene = genes[g];
@@ -128,13 +136,14 @@ StageResult trainStage(ModelParameters& parameters, const BaseComposition& compo
                 if (countedLeft[g] != notCounted) {
                     GeneRecord before = gene;
                     before.left = countedLeft[g];
-                    countGeneSites(own, strand, before, codons, window, maxOrder, -1, sites);
+                    countCascadeSites(own, strand, before, codons, window, -1, sites);
                 }
-                countGeneSites(own, strand, gene, codons, window, maxOrder, +1, sites);
+                countCascadeSites(own, strand, gene, codons, window, +1, sites);
                 countedLeft[g] = gene.left;
             }
         });
-        for (SiteCounts& own : workerCounts) addSiteCounts(counts, own);
+        for (CascadeCounts& own : workerCounts) addCascadeCounts(carried.counts, own);
+        cascadeCountsAt(carried.counts, window.order, counts);
         if (StageResult failure = modelsFromCounts(parameters, counts)) return failure;
         const ScoringModels models = prepareScoring(parameters, window);
         const std::size_t cap = static_cast<std::size_t>(std::max(parameters.maxCandidates, 0));
