@@ -12,18 +12,23 @@ namespace velmora {
 
 namespace {
 
+// Two doubles added lane by lane (plain IEEE additions, no contraction).
+typedef double Pair __attribute__((vector_size(16)));
+constexpr std::size_t cellWidth = 4;  // upstream, true, downstream, 0
+
 // Fills class m's share of the interleaved tables.
 void prepareModel(const SiteModel& model, std::size_t m, ScoringModels& models) {
     const std::size_t columns = static_cast<std::size_t>(model.columns);
+    const std::size_t rows = static_cast<std::size_t>(model.rows);
     std::vector<double> logMass(columns);
     for (std::int32_t context = 0; context < model.rows; context += 4) {
         for (std::size_t i = 0; i < columns; ++i)
             logMass[i] = logContextMass(model, context, static_cast<std::int32_t>(i));
         models.firstContext[static_cast<std::size_t>(context) * 3 + m] = logMass[0];
         for (std::int32_t n = 0; n < 4; ++n) {
-            const std::size_t row = static_cast<std::size_t>(context + n) * columns;
+            const std::size_t code = static_cast<std::size_t>(context + n);
             for (std::size_t i = 0; i < columns; ++i)
-                models.conditional[(row + i) * 3 + m] = model.values[row + i] - logMass[i];
+                models.conditional[(i * rows + code) * cellWidth + m] = model.values[code * columns + i] - logMass[i];
         }
     }
 }
@@ -34,7 +39,7 @@ ScoringModels prepareScoring(const ModelParameters& parameters, const SiteWindow
     ScoringModels models;
     models.rows = parameters.trueModel.rows;
     models.columns = parameters.trueModel.columns;
-    models.conditional.resize(parameters.trueModel.values.size() * 3);
+    models.conditional.assign(parameters.trueModel.values.size() * cellWidth, 0.0);
     models.firstContext.assign(static_cast<std::size_t>(models.rows) * 3, 0.0);
     prepareModel(parameters.upstreamFalseModel, 0, models);
     prepareModel(parameters.trueModel, 1, models);
@@ -86,15 +91,27 @@ void scoreLanes(const ScoringModels& models, std::string_view strand, const std:
         truth[k] = models.firstContext[first + 1];
         down[k] = models.firstContext[first + 2];
     }
-    const double* cells = models.conditional.data();
-    for (std::int32_t i = 0; i < columns; ++i) {
+    // Each lane adds (upstream, true) as one pair and (downstream, 0) as
+    // another: lane-wise additions, each class's sum in window order as before.
+    Pair upTrue[lanes], downPad[lanes];
+    for (std::size_t k = 0; k < lanes; ++k) {
+        upTrue[k] = Pair{up[k], truth[k]};
+        downPad[k] = Pair{down[k], 0.0};
+    }
+    const double* column = models.conditional.data();
+    const std::size_t columnStride = static_cast<std::size_t>(models.rows) * cellWidth;
+    for (std::int32_t i = 0; i < columns; ++i, column += columnStride) {
         for (std::size_t k = 0; k < lanes; ++k) {
             code[k] = (code[k] * 4 + static_cast<std::uint32_t>(digits[k][i + order] - '0')) & mask;
-            const double* cell = cells + (static_cast<std::size_t>(code[k]) * columns + i) * 3;
-            up[k] += cell[0];
-            truth[k] += cell[1];
-            down[k] += cell[2];
+            const Pair* cell = reinterpret_cast<const Pair*>(column + static_cast<std::size_t>(code[k]) * cellWidth);
+            upTrue[k] += cell[0];
+            downPad[k] += cell[1];
         }
+    }
+    for (std::size_t k = 0; k < lanes; ++k) {
+        up[k] = upTrue[k][0];
+        truth[k] = upTrue[k][1];
+        down[k] = downPad[k][0];
     }
     for (std::size_t k = 0; k < count && k < lanes; ++k)
         scores[k] = {models.logUpstreamWeight + up[k], models.logTrueWeight + truth[k],

@@ -19,7 +19,7 @@ namespace velmora {
 // taken out of the per-candidate loop once per pass; the three classes' cells
 // of one (code, position) sit side by side, in SiteClass order.
 struct ScoringModels {
-    // cell (code, i) - ln M(context of code, i) of class m, at (code * columns + i) * 3 + m
+    // cell (code, i) - ln M(context of code, i) of class m, at (i * rows + code) * 4 + m; cell 3 is 0
     std::vector<double> conditional;
     // ln M(context, 0) of class m by context code (a code with its last digit 0), at context * 3 + m
     std::vector<double> firstContext;
