@@ -106,6 +106,9 @@ void learnCodingTables(ExtendedState& state, const BaseComposition& composition,
     state.evidence.assign(pool.size(), 0.0);
     std::vector<std::uint8_t>& trainers = state.atypicalTrainers;
     trainers.assign(genes.size(), 0);
+    // The typical sum of a gene's certain part, kept for the atypical test.
+    std::vector<double> typicalSums(genes.size(), 0.0);
+    std::vector<std::uint8_t> typicalSummed(genes.size(), 0);
     forEachBlock(workers, genes.size(), [&](std::size_t, std::size_t, std::size_t first, std::size_t end) {
         for (std::size_t g = first; g < end; ++g) {
             if (rangeCount(pool, ranges, g) == 0) continue;
@@ -113,7 +116,9 @@ void learnCodingTables(ExtendedState& state, const BaseComposition& composition,
             const std::int64_t begin = certainBegin(g);
             const std::int64_t length = std::int64_t{genes[g].right} - begin;
             if (begin < 0 || genes[g].left < 0 || length <= 0) continue;
-            trainers[g] = certainSum(g, terms.coding) < atypicalRate * static_cast<double>(length) ? 1 : 0;
+            typicalSums[g] = certainSum(g, terms.coding);
+            typicalSummed[g] = 1;
+            trainers[g] = typicalSums[g] < atypicalRate * static_cast<double>(length) ? 1 : 0;
         }
     });
     const bool anyTrainer = std::find(trainers.begin(), trainers.end(), std::uint8_t{1}) != trainers.end();
@@ -128,7 +133,7 @@ void learnCodingTables(ExtendedState& state, const BaseComposition& composition,
         for (std::size_t g = first; g < end; ++g) {
             const std::int64_t begin = certainBegin(g);
             if (begin < 0) continue;
-            const double typical = certainSum(g, terms.coding);
+            const double typical = typicalSummed[g] ? typicalSums[g] : certainSum(g, terms.coding);
             if (codingSum(terms.atypicalCoding, codesOf(genes[g]), begin, genes[g].right) <= typical) continue;
             terms.usesAtypical[g] = 1;
             evidenceOf(g, terms.atypicalCoding);
