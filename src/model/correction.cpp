@@ -10,6 +10,7 @@
 #include "input/settings_reader.h"
 #include "model/extended_choice.h"
 #include "model/input_trust.h"
+#include "model/parallel_blocks.h"
 #include "model/reading_frames.h"
 #include "model/resources.h"
 #include "model/scoring.h"
@@ -89,6 +90,30 @@ void report(const ProgressSink& progress, ProgressEvent::Kind kind, std::int32_t
     progress(event);
 }
 
+// Gene g's result and its candidates' entries (from gene.firstCandidate on).
+void fillGeneResult(std::size_t g, const std::vector<GeneRecord>& genes, const std::vector<GeneRecord>& working,
+                    const std::vector<std::int32_t>& recordLengths, const ScoredGene& scored,
+                    const std::vector<GeneRecord>& sites, CorrectionResult& result) {
+    GeneResult& gene = result.genes[g];
+    gene.initial = genes[g];
+    gene.corrected = working[g];
+    // A gene whose reading frame holds no start codon keeps its annotated
+    // ends rather than a coordinate outside the genome.
+    if (working[g].left < 0) {
+        gene.corrected.left = genes[g].left;
+        gene.corrected.right = genes[g].right;
+    } else {
+        geneToFileFrame(gene.corrected, recordLengths[static_cast<std::size_t>(gene.corrected.record)]);
+    }
+    gene.scored = scored.scored;
+    gene.candidateCount = scored.count;
+    for (std::size_t c = 0; c < scored.count; ++c) {
+        const GeneRecord& site = sites[scored.first + c];
+        const bool chosen = site.left == gene.corrected.left && site.right == gene.corrected.right;
+        result.candidates[gene.firstCandidate + c] = CandidateResult{site, chosen};
+    }
+}
+
 }  // namespace
 
 RunSettings recommendedSettings() {
@@ -117,9 +142,10 @@ StageResult correctStarts(const BaseComposition& genome, const std::vector<GeneR
     toStrandFrame(working, recordLengths);
     const CodonTable codons = buildCodonTable(settings);
     // Each gene's first start codon depends only on its stop codon: found once for the whole run.
-    const std::vector<std::int32_t> firstStarts = findFirstStarts(genome, working, codons);
+    const std::vector<std::int32_t> firstStarts = findFirstStarts(genome, working, codons, settings.threads);
     CandidateLists candidateLists;
-    if (StageResult failure = checkRunBytes(genome, working, settings, codons, firstStarts, candidateLists))
+    if (StageResult failure =
+            checkRunBytes(genome, working, settings, codons, firstStarts, candidateLists, settings.threads))
         return failure;
 
     report(progress, ProgressEvent::Kind::CascadeStarted, 0);
@@ -155,29 +181,18 @@ StageResult correctStarts(const BaseComposition& genome, const std::vector<GeneR
                                                              firstStarts, &candidateLists, &scoredGenes, settings.threads);
 
     result.genes.resize(genes.size());
-    result.candidates.reserve(sites.size());
+    result.candidates.resize(sites.size());
+    std::size_t next = 0;
     for (std::size_t g = 0; g < genes.size(); ++g) {
-        GeneResult& gene = result.genes[g];
-        gene.initial = genes[g];
-        gene.corrected = working[g];
-        // A gene whose reading frame holds no start codon keeps its annotated
-        // ends rather than a coordinate outside the genome.
-        if (working[g].left < 0) {
-            gene.corrected.left = genes[g].left;
-            gene.corrected.right = genes[g].right;
-        } else {
-            geneToFileFrame(gene.corrected, recordLengths[static_cast<std::size_t>(gene.corrected.record)]);
-        }
-        const ScoredGene& scored = scoredGenes[g];
-        gene.scored = scored.scored;
-        gene.firstCandidate = result.candidates.size();
-        gene.candidateCount = scored.count;
-        for (std::size_t c = scored.first; c < scored.first + scored.count; ++c) {
-            const GeneRecord& site = sites[c];
-            const bool chosen = site.left == gene.corrected.left && site.right == gene.corrected.right;
-            result.candidates.push_back(CandidateResult{site, chosen});
-        }
+        result.genes[g].firstCandidate = next;
+        next += scoredGenes[g].count;
     }
+    // Every gene fills its own entries.
+    forEachBlock(workerCount(settings.threads, genes.size()), genes.size(),
+                 [&](std::size_t, std::size_t, std::size_t begin, std::size_t end) {
+                     for (std::size_t g = begin; g < end; ++g) fillGeneResult(g, genes, working, recordLengths,
+                                                                              scoredGenes[g], sites, result);
+                 });
     result.parameters = std::move(parameters);
     return std::nullopt;
 }

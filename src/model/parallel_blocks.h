@@ -20,23 +20,25 @@ namespace velmora {
 // enough that the last blocks share out evenly.
 inline constexpr std::size_t blockGenes = 64;
 
-inline std::size_t blockCount(std::size_t items) { return (items + blockGenes - 1) / blockGenes; }
-
-// The workers a run with threads (0: every core) uses for items.
-inline std::size_t workerCount(std::int32_t threads, std::size_t items) {
-    std::size_t workers = threads > 0 ? static_cast<std::size_t>(threads) : std::thread::hardware_concurrency();
-    return std::clamp<std::size_t>(std::min(workers, blockCount(items)), 1, 1024);
+inline std::size_t blockCount(std::size_t items, std::size_t blockSize = blockGenes) {
+    return (items + blockSize - 1) / blockSize;
 }
 
-// Runs work(worker, block, begin, end) for every block of [0, items) on
-// workers threads (the calling thread is worker 0). An exception of any
-// block is rethrown here once every worker has stopped.
+// The workers a run with threads (0: every core) uses for items.
+inline std::size_t workerCount(std::int32_t threads, std::size_t items, std::size_t blockSize = blockGenes) {
+    std::size_t workers = threads > 0 ? static_cast<std::size_t>(threads) : std::thread::hardware_concurrency();
+    return std::clamp<std::size_t>(std::min(workers, blockCount(items, blockSize)), 1, 1024);
+}
+
+// Runs work(worker, block, begin, end) for every block of blockSize items of
+// [0, items) on workers threads (the calling thread is worker 0). An
+// exception of any block is rethrown here once every worker has stopped.
 template <class Work>
-void forEachBlock(std::size_t workers, std::size_t items, Work&& work) {
-    const std::size_t blocks = blockCount(items);
+void forEachBlock(std::size_t workers, std::size_t items, Work&& work, std::size_t blockSize = blockGenes) {
+    const std::size_t blocks = blockCount(items, blockSize);
     auto runBlock = [&](std::size_t worker, std::size_t block) {
-        const std::size_t begin = block * blockGenes;
-        work(worker, block, begin, std::min(items, begin + blockGenes));
+        const std::size_t begin = block * blockSize;
+        work(worker, block, begin, std::min(items, begin + blockSize));
     };
     if (workers <= 1 || blocks <= 1) {
         for (std::size_t block = 0; block < blocks; ++block) runBlock(0, block);

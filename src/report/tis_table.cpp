@@ -88,11 +88,19 @@ bool formatRowsInPlace(std::string& text, const std::vector<const GeneRecord*>& 
                        const std::vector<TableGroup>& groups, std::int32_t threads) {
     constexpr std::size_t line = tableLineLength + 1;
     std::size_t size = 0;
-    std::vector<std::size_t> rowOffsets(records.size());
+    std::vector<std::size_t> firstRowOffsets;  // per group: where its first row goes
+    std::vector<std::size_t> groupEnds;
     for (const TableGroup& group : groups) {
         size += group.header.size();
-        for (std::size_t i = group.begin; i < group.end; ++i, size += line) rowOffsets[i] = size;
+        firstRowOffsets.push_back(size);
+        groupEnds.push_back(group.end);
+        size += (group.end - group.begin) * line;
     }
+    auto rowOffset = [&](std::size_t i) {
+        const std::size_t k = static_cast<std::size_t>(
+            std::upper_bound(groupEnds.begin(), groupEnds.end(), i) - groupEnds.begin());
+        return firstRowOffsets[k] + (i - groups[k].begin) * line;
+    };
     text.assign(size, ' ');
     std::size_t offset = 0;
     for (const TableGroup& group : groups) {
@@ -113,7 +121,7 @@ bool formatRowsInPlace(std::string& text, const std::vector<const GeneRecord*>& 
                 regular = false;
                 return;
             }
-            std::memcpy(text.data() + rowOffsets[i], row.data(), line);
+            std::memcpy(text.data() + rowOffset(i), row.data(), line);
         }
     });
     return regular;
