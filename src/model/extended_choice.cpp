@@ -75,7 +75,7 @@ void learnSiteTerms(ExtendedState& state, const BaseComposition& composition, co
 void learnCodingTables(ExtendedState& state, const BaseComposition& composition, const std::vector<GeneRecord>& genes,
                        const std::vector<std::int32_t>& pool, const std::vector<CandidateRange>& ranges,
                        std::size_t cap, ExtendedTerms& terms) {
-    updateCodingCounts(state.coding, state.background, composition, genes);
+    updateCodingCounts(state.coding, state.background, composition, genes, state.threads);
     learnCodingTable(state.coding.cells, state.background, terms.coding);
 
     auto codesOf = [&](const GeneRecord& gene) {
@@ -127,7 +127,7 @@ void learnCodingTables(ExtendedState& state, const BaseComposition& composition,
         terms.atypicalCoding.clear();
         return;
     }
-    countSelectedInteriors(state.atypicalCells, state.background, composition, genes, trainers);
+    countSelectedInteriors(state.atypicalCells, state.background, composition, genes, trainers, state.threads);
     learnCodingTable(state.atypicalCells, state.background, terms.atypicalCoding);
     forEachBlock(workers, genes.size(), [&](std::size_t, std::size_t, std::size_t first, std::size_t end) {
         for (std::size_t g = first; g < end; ++g) {
