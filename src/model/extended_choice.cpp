@@ -28,12 +28,23 @@ std::string_view textOf(const BaseComposition& composition, const GeneRecord& ge
 void learnSiteTerms(ExtendedState& state, const BaseComposition& composition, const std::vector<GeneRecord>& genes,
                     const std::vector<std::int32_t>& pool, const std::vector<CandidateRange>& ranges,
                     std::size_t cap, SiteTerms& terms) {
+    // Read gene by gene into the gene's slot, then closed up in gene order.
     std::vector<SiteReading>& starts = state.startReadings;
-    starts.clear();
+    starts.assign(genes.size(), SiteReading{});
+    std::vector<std::uint8_t> read(genes.size(), 0);
+    forEachBlock(workerCount(state.threads, genes.size()), genes.size(),
+                 [&](std::size_t, std::size_t, std::size_t begin, std::size_t end) {
+                     for (std::size_t g = begin; g < end; ++g) {
+                         if (std::min(rangeCount(pool, ranges, g), cap) == 0 || genes[g].left < 0) continue;
+                         starts[g] = readSite(textOf(composition, genes[g]), genes[g].left,
+                                              neighbourRightOf(genes, state.neighbours, g));
+                         read[g] = 1;
+                     }
+                 });
+    std::size_t kept = 0;
     for (std::size_t g = 0; g < genes.size(); ++g)
-        if (std::min(rangeCount(pool, ranges, g), cap) > 0 && genes[g].left >= 0)
-            starts.push_back(readSite(textOf(composition, genes[g]), genes[g].left,
-                                      neighbourRightOf(genes, state.neighbours, g)));
+        if (read[g]) starts[kept++] = starts[g];
+    starts.resize(kept);
 
     SiteTally startTally, candidateTally;
     for (const SiteReading& site : starts) startTally.add(site);
