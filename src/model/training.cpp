@@ -22,7 +22,6 @@ struct StageGene {
     std::size_t candidateCount = 0;
 };
 
-
 // Moves gene to the start the pass chooses among its candidates (or to its
 // first start codon when it is not scored). triples and values are scratch.
 void choosePassStart(GeneRecord& gene, const StageGene& stageGene, std::size_t g, const BaseComposition& composition,
