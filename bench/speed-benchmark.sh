@@ -123,7 +123,7 @@ while [ "$size" -le "$max_mb" ]; do
     for _ in $(seq "$runs"); do run_velmora scale "$mode" "$work/s.fna" "$work/s.gff" >> t.txt; done
     seconds=$(awk '{print $1}' t.txt | median)
     peak=$(awk '{print $2}' t.txt | sort -n | tail -1)
-    line+=$(awk -v s="$seconds" -v k="$peak" -v b="$bases" 'BEGIN {printf " | %.2f | %.2f", s, k / 1024 / (b / 1048576)}')
+    line+=$(awk -v s="$seconds" -v k="$peak" -v b="$bases" 'BEGIN {printf " | %.2f | %.2f", s, k / 1024 / (b / 1e6)}')
   done
   echo "$line |"
   size=$((size * 2))
