@@ -39,7 +39,7 @@ std::uint64_t ordered(std::int32_t value) { return static_cast<std::uint32_t>(va
 
 // Table order (by record first when grouped), ties in the given order: one
 // sort of flat keys instead of stable sorts that chase the pointers.
-void sortIntoTable(std::vector<const GeneRecord*>& records, bool grouped) {
+void sortIntoTable(std::vector<const GeneRecord*>& records, bool grouped, std::int32_t threads) {
     if (records.size() > 0xFFFFFFFFu) {
         std::stable_sort(records.begin(), records.end(),
                          [](const GeneRecord* a, const GeneRecord* b) { return precedesInTable(*a, *b); });
@@ -58,8 +58,23 @@ void sortIntoTable(std::vector<const GeneRecord*>& records, bool grouped) {
         keys[i] = {(grouped ? ordered(record.record) << 32 : 0) | (0xFFFFFFFFu - ordered(record.right)),
                    ordered(record.left) << 32 | i};
     }
-    std::sort(keys.begin(), keys.end(),
-              [](const Key& a, const Key& b) { return a.major != b.major ? a.major < b.major : a.minor < b.minor; });
+    // Keys are unique (the position breaks every tie), so pieces sorted by
+    // the workers and merged give the one order a single sort gives.
+    auto before = [](const Key& a, const Key& b) { return a.major != b.major ? a.major < b.major : a.minor < b.minor; };
+    constexpr std::size_t pieceKeys = std::size_t{1} << 16;
+    const std::size_t pieces = std::max<std::size_t>(1, std::min(workerCount(threads, keys.size(), pieceKeys),
+                                                                 blockCount(keys.size(), pieceKeys)));
+    const std::size_t pieceSize = (keys.size() + pieces - 1) / std::max<std::size_t>(pieces, 1);
+    forEachBlock(pieces, keys.size(), [&](std::size_t, std::size_t, std::size_t begin, std::size_t end) {
+        std::sort(keys.begin() + static_cast<std::ptrdiff_t>(begin), keys.begin() + static_cast<std::ptrdiff_t>(end),
+                  before);
+    }, std::max<std::size_t>(pieceSize, 1));
+    for (std::size_t width = pieceSize; width > 0 && width < keys.size(); width *= 2)
+        for (std::size_t begin = 0; begin + width < keys.size(); begin += 2 * width)
+            std::inplace_merge(keys.begin() + static_cast<std::ptrdiff_t>(begin),
+                               keys.begin() + static_cast<std::ptrdiff_t>(begin + width),
+                               keys.begin() + static_cast<std::ptrdiff_t>(std::min(keys.size(), begin + 2 * width)),
+                               before);
     std::vector<const GeneRecord*> sorted(records.size());
     for (std::size_t i = 0; i < keys.size(); ++i) sorted[i] = records[keys[i].minor & 0xFFFFFFFFu];
     records.swap(sorted);
@@ -132,7 +147,7 @@ bool formatRowsInPlace(std::string& text, const std::vector<const GeneRecord*>& 
 std::string formatTisTable(std::vector<const GeneRecord*> records, const std::vector<FastaRecord>& genomeRecords,
                            std::int32_t threads) {
     const bool grouped = genomeRecords.size() > 1;
-    sortIntoTable(records, grouped);
+    sortIntoTable(records, grouped, threads);
     std::vector<TableGroup> groups;
     if (!grouped) {
         groups.push_back({std::string(), 0, records.size()});
