@@ -78,8 +78,9 @@ struct CorrectionResult {
 };
 
 // Corrects the starts of genes (file frame, each on a record of genome) with
-// the given settings (inputFormat is not read). tally is copied into the
-// result. Fails, with the message naming no file, when the settings cannot be
+// the given settings (inputFormat is not read) on settings.threads worker
+// threads (0: every core; the result is the same, bit for bit, for every
+// count). tally is copied into the result. Fails, with the message naming no file, when the settings cannot be
 // run with, the genome is not one the readers could build (strands, records,
 // coded symbols), a gene is not whole codons inside its record (the rule of the
 // gene list reader), genes is empty, the run's bounds are passed or the genome

@@ -19,8 +19,7 @@ struct RunSettings {
     // INPUT_TRUST: a non-zero leading integer lets the annotated starts stand
     // where the extended choice does not clearly beat them; only with EXTENDED
     bool inputTrust = false;
-    // Worker threads the run may use; 0: every core. Results do not depend on it.
-    std::int32_t threads = 1;
+    std::int32_t threads = 1;  // worker threads of the run, 0 = all cores; not a settings-file key
 };
 
 // The site window: upstream stretch, the codon, downstream stretch.

@@ -1,5 +1,7 @@
 #include "driver/options.h"
 
+#include <charconv>
+
 namespace velmora {
 
 namespace {
@@ -11,6 +13,7 @@ constexpr OptionSpec runOptionTable[] = {
     {"gff3", 0, true, "FILE", "also write the corrected genes as GFF3"},
     {"proteins", 0, true, "FILE", "also write their proteins as FASTA (translation table 11)"},
     {"report", 0, true, "FILE", "also write the run report as HTML"},
+    {"threads", 0, true, "N", "worker threads (default 1; 0: all cores); outputs do not depend on N", "number"},
     {"help", 0, false, "", "print this text"},
     {"version", 0, false, "", "print the version"},
 };
@@ -18,6 +21,14 @@ constexpr OptionSpec runOptionTable[] = {
 }  // namespace
 
 std::span<const OptionSpec> runOptions() { return runOptionTable; }
+
+bool parseThreadCount(std::string_view text, std::int32_t& threads) {
+    std::int32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || value < 0 || value > maxThreads) return false;
+    threads = value;
+    return true;
+}
 
 bool parseOptions(const std::vector<std::string>& arguments, RunOptions& options, std::string& problem) {
     CommandLine parsed;
@@ -30,6 +41,10 @@ bool parseOptions(const std::vector<std::string>& arguments, RunOptions& options
     if (const std::string* value = optionValue(parsed, "gff3")) options.gff3Path = *value;
     if (const std::string* value = optionValue(parsed, "proteins")) options.proteinsPath = *value;
     if (const std::string* value = optionValue(parsed, "report")) options.reportPath = *value;
+    if (const std::string* value = optionValue(parsed, "threads"); value && !parseThreadCount(*value, options.threads)) {
+        problem = "option --threads needs a whole number from 0 to " + std::to_string(maxThreads) + ", not " + *value;
+        return false;
+    }
     if (const std::string* value = optionValue(parsed, "prefix")) {
         options.prefix = *value;
         options.prefixGiven = true;
@@ -53,6 +68,8 @@ std::string helpText() {
            "  --gff3 FILE       also write the corrected genes as GFF3\n"
            "  --proteins FILE   also write their proteins as FASTA (translation table 11)\n"
            "  --report FILE     also write the run report as HTML\n"
+           "  --threads N       worker threads (default 1; 0: all cores); the outputs\n"
+           "                    are the same for every N\n"
            "  --help            print this text\n"
            "  --version         print the version\n"
            "\n"

@@ -3,7 +3,9 @@
 // options, which may stand before or between them.
 
 #include <span>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/option_parser.h"
@@ -18,6 +20,7 @@ struct RunOptions {
     std::string gff3Path;       // corrected genes as GFF3; empty: not written
     std::string proteinsPath;   // proteins of the corrected genes as FASTA; empty: not written
     std::string reportPath;     // the run report as HTML; empty: not written
+    std::int32_t threads = 1;   // --threads: worker threads, 0 = all cores
     bool help = false;
     bool version = false;
 };
@@ -28,6 +31,10 @@ std::span<const OptionSpec> runOptions();
 // Fills options from the arguments (program name excluded); false with
 // problem set for an unknown option or an option without its value.
 bool parseOptions(const std::vector<std::string>& arguments, RunOptions& options, std::string& problem);
+
+// The value of --threads: a whole number from 0 to maxThreads.
+inline constexpr std::int32_t maxThreads = 1024;
+bool parseThreadCount(std::string_view text, std::int32_t& threads);
 
 // The text of --help: usage, every option and every setting.
 std::string helpText();

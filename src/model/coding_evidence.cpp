@@ -5,6 +5,8 @@
 #include <numeric>
 #include <string>
 
+#include "model/parallel_blocks.h"
+
 namespace velmora {
 
 namespace {
@@ -111,30 +113,40 @@ std::span<const std::uint16_t> recordCodes(const ExtendedBackground& background,
 }
 
 void updateCodingCounts(CodingCounts& counts, const ExtendedBackground& background,
-                        const BaseComposition& composition, const std::vector<GeneRecord>& genes) {
+                        const BaseComposition& composition, const std::vector<GeneRecord>& genes,
+                        std::int32_t threads) {
     if (counts.counted.size() != genes.size() || counts.cells.size() != 3 * codingStride) {
         counts.cells.assign(3 * codingStride, 0);
         counts.counted.assign(genes.size(), CountedInterior{});
     }
-    for (std::size_t g = 0; g < genes.size(); ++g) {
-        const GeneRecord& gene = genes[g];
-        CountedInterior& counted = counts.counted[g];
-        const CountedInterior wanted{gene.left >= 0, gene.left, gene.right, gene.record, gene.forward};
-        if (counted.counted == wanted.counted &&
-            (!wanted.counted || (counted.left == wanted.left && counted.right == wanted.right &&
-                                 counted.record == wanted.record && counted.forward == wanted.forward)))
-            continue;
-        if (counted.counted)
-            sweepInterior(counts.cells.data(),
-                          recordCodes(background, composition, static_cast<std::size_t>(counted.record),
-                                      counted.forward),
-                          counted.left, counted.right, -1);
-        if (wanted.counted)
-            sweepInterior(counts.cells.data(),
-                          recordCodes(background, composition, static_cast<std::size_t>(gene.record), gene.forward),
-                          gene.left, gene.right, +1);
-        counted = wanted;
-    }
+    // Workers sweep into tables of their own, added in worker order: whole numbers, so exact.
+    const std::size_t workers = workerCount(threads, genes.size());
+    std::vector<std::vector<std::int64_t>> own(workers);
+    forEachBlock(workers, genes.size(), [&](std::size_t worker, std::size_t, std::size_t begin, std::size_t end) {
+        std::vector<std::int64_t>& cells = own[worker];
+        for (std::size_t g = begin; g < end; ++g) {
+            const GeneRecord& gene = genes[g];
+            CountedInterior& counted = counts.counted[g];
+            const CountedInterior wanted{gene.left >= 0, gene.left, gene.right, gene.record, gene.forward};
+            if (counted.counted == wanted.counted &&
+                (!wanted.counted || (counted.left == wanted.left && counted.right == wanted.right &&
+                                     counted.record == wanted.record && counted.forward == wanted.forward)))
+                continue;
+            if (cells.empty()) cells.assign(3 * codingStride, 0);
+            if (counted.counted)
+                sweepInterior(cells.data(),
+                              recordCodes(background, composition, static_cast<std::size_t>(counted.record),
+                                          counted.forward),
+                              counted.left, counted.right, -1);
+            if (wanted.counted)
+                sweepInterior(cells.data(),
+                              recordCodes(background, composition, static_cast<std::size_t>(gene.record), gene.forward),
+                              gene.left, gene.right, +1);
+            counted = wanted;
+        }
+    });
+    for (const std::vector<std::int64_t>& cells : own)
+        for (std::size_t i = 0; i < cells.size(); ++i) counts.cells[i] += cells[i];
 }
 
 void learnCodingTable(const std::vector<std::int64_t>& cells, const ExtendedBackground& background,
@@ -156,15 +168,23 @@ void learnCodingTable(const std::vector<std::int64_t>& cells, const ExtendedBack
 
 void countSelectedInteriors(std::vector<std::int64_t>& cells, const ExtendedBackground& background,
                             const BaseComposition& composition, const std::vector<GeneRecord>& genes,
-                            const std::vector<std::uint8_t>& selected) {
+                            const std::vector<std::uint8_t>& selected, std::int32_t threads) {
     cells.assign(3 * codingStride, 0);
-    for (std::size_t g = 0; g < genes.size() && g < selected.size(); ++g) {
-        const GeneRecord& gene = genes[g];
-        if (!selected[g] || gene.left < 0) continue;
-        sweepInterior(cells.data(),
-                      recordCodes(background, composition, static_cast<std::size_t>(gene.record), gene.forward),
-                      gene.left, gene.right, +1);
-    }
+    const std::size_t count = std::min(genes.size(), selected.size());
+    const std::size_t workers = workerCount(threads, count);
+    std::vector<std::vector<std::int64_t>> own(workers);
+    forEachBlock(workers, count, [&](std::size_t worker, std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t g = begin; g < end; ++g) {
+            const GeneRecord& gene = genes[g];
+            if (!selected[g] || gene.left < 0) continue;
+            if (own[worker].empty()) own[worker].assign(3 * codingStride, 0);
+            sweepInterior(own[worker].data(),
+                          recordCodes(background, composition, static_cast<std::size_t>(gene.record), gene.forward),
+                          gene.left, gene.right, +1);
+        }
+    });
+    for (const std::vector<std::int64_t>& table : own)
+        for (std::size_t i = 0; i < table.size(); ++i) cells[i] += table[i];
 }
 
 double codingSum(std::span<const double> table, std::span<const std::uint16_t> codes, std::int64_t from,

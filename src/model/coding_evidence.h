@@ -67,9 +67,11 @@ struct CodingCounts {
 
 // Brings counts to genes (strand frame): every gene with left >= 0 adds the
 // 6-mers ending at left + 6 .. right - 1, in table (i - left) mod 3. A gene
-// list of another length is counted anew.
+// list of another length is counted anew. threads: workers over the genes
+// (0: every core); the counts do not depend on it.
 void updateCodingCounts(CodingCounts& counts, const ExtendedBackground& background,
-                        const BaseComposition& composition, const std::vector<GeneRecord>& genes);
+                        const BaseComposition& composition, const std::vector<GeneRecord>& genes,
+                        std::int32_t threads = 1);
 
 // λ_φ(w) = ln[(n_φ(w)+1)/(n_φ(ctx)+4)] - background ln P(w | ctx), into
 // table (3 * codingStride cells; the noHexamer cells 0).
@@ -80,7 +82,7 @@ void learnCodingTable(const std::vector<std::int64_t>& cells, const ExtendedBack
 // updateCodingCounts, of the genes g with selected[g] and left >= 0.
 void countSelectedInteriors(std::vector<std::int64_t>& cells, const ExtendedBackground& background,
                             const BaseComposition& composition, const std::vector<GeneRecord>& genes,
-                            const std::vector<std::uint8_t>& selected);
+                            const std::vector<std::uint8_t>& selected, std::int32_t threads = 1);
 
 // The sum of table over the 6-mers ending at from .. to - 1, codon position
 // (i - from) mod 3: a stretch's coding evidence as codingEvidence adds it.

@@ -10,6 +10,7 @@
 #include "input/settings_reader.h"
 #include "model/extended_choice.h"
 #include "model/input_trust.h"
+#include "model/parallel_blocks.h"
 #include "model/reading_frames.h"
 #include "model/learned_terms.h"
 #include "model/resources.h"
@@ -96,39 +97,51 @@ std::vector<std::int32_t> recordLengthsOf(const BaseComposition& genome) {
     return lengths;
 }
 
+// Gene g's result and its candidates' entries (from gene.firstCandidate on).
+void fillGeneResult(std::size_t g, const std::vector<GeneRecord>& genes, const std::vector<GeneRecord>& working,
+                    const std::vector<std::int32_t>& recordLengths, const ScoredGene& scored,
+                    const std::vector<GeneRecord>& sites, CorrectionResult& result) {
+    GeneResult& gene = result.genes[g];
+    gene.initial = genes[g];
+    gene.corrected = working[g];
+    // A gene whose reading frame holds no start codon keeps its annotated
+    // ends rather than a coordinate outside the genome.
+    if (working[g].left < 0) {
+        gene.corrected.left = genes[g].left;
+        gene.corrected.right = genes[g].right;
+    } else {
+        geneToFileFrame(gene.corrected, recordLengths[static_cast<std::size_t>(gene.corrected.record)]);
+    }
+    gene.scored = scored.scored;
+    gene.candidateCount = scored.count;
+    for (std::size_t c = 0; c < scored.count; ++c) {
+        const GeneRecord& site = sites[scored.first + c];
+        const bool chosen = site.left == gene.corrected.left && site.right == gene.corrected.right;
+        result.candidates[gene.firstCandidate + c] = CandidateResult{site, chosen};
+    }
+}
+
 void collectGeneResults(const ScoringModels& models, const BaseComposition& genome,
                         const std::vector<GeneRecord>& genes, const std::vector<GeneRecord>& working,
                         const CodonTable& codons, std::int32_t maxOrder, const std::vector<std::int32_t>& firstStarts,
-                        const CandidateLists& candidateLists, CorrectionResult& result) {
+                        const CandidateLists& candidateLists, CorrectionResult& result, std::int32_t threads) {
     const std::vector<std::int32_t> recordLengths = recordLengthsOf(genome);
     std::vector<ScoredGene> scoredGenes;
-    const std::vector<GeneRecord> sites = scoreAllCandidates(models, genome, working, codons, maxOrder,
-                                                             firstStarts, &candidateLists, &scoredGenes);
-
+    const std::vector<GeneRecord> sites = scoreAllCandidates(models, genome, working, codons, maxOrder, firstStarts,
+                                                             &candidateLists, &scoredGenes, threads);
     result.genes.resize(genes.size());
-    result.candidates.reserve(sites.size());
+    result.candidates.resize(sites.size());
+    std::size_t next = 0;
     for (std::size_t g = 0; g < genes.size(); ++g) {
-        GeneResult& gene = result.genes[g];
-        gene.initial = genes[g];
-        gene.corrected = working[g];
-        // A gene whose reading frame holds no start codon keeps its annotated
-        // ends rather than a coordinate outside the genome.
-        if (working[g].left < 0) {
-            gene.corrected.left = genes[g].left;
-            gene.corrected.right = genes[g].right;
-        } else {
-            geneToFileFrame(gene.corrected, recordLengths[static_cast<std::size_t>(gene.corrected.record)]);
-        }
-        const ScoredGene& scored = scoredGenes[g];
-        gene.scored = scored.scored;
-        gene.firstCandidate = result.candidates.size();
-        gene.candidateCount = scored.count;
-        for (std::size_t c = scored.first; c < scored.first + scored.count; ++c) {
-            const GeneRecord& site = sites[c];
-            const bool chosen = site.left == gene.corrected.left && site.right == gene.corrected.right;
-            result.candidates.push_back(CandidateResult{site, chosen});
-        }
+        result.genes[g].firstCandidate = next;
+        next += scoredGenes[g].count;
     }
+    // Every gene fills its own entries.
+    forEachBlock(workerCount(threads, genes.size()), genes.size(),
+                 [&](std::size_t, std::size_t, std::size_t begin, std::size_t end) {
+                     for (std::size_t g = begin; g < end; ++g)
+                         fillGeneResult(g, genes, working, recordLengths, scoredGenes[g], sites, result);
+                 });
 }
 
 RunSettings recommendedSettings() {
@@ -157,28 +170,32 @@ StageResult correctStarts(const BaseComposition& genome, const std::vector<GeneR
     toStrandFrame(working, recordLengths);
     const CodonTable codons = buildCodonTable(settings);
     // Each gene's first start codon depends only on its stop codon: found once for the whole run.
-    const std::vector<std::int32_t> firstStarts = findFirstStarts(genome, working, codons);
+    const std::vector<std::int32_t> firstStarts = findFirstStarts(genome, working, codons, settings.threads);
     CandidateLists candidateLists;
-    if (StageResult failure = checkRunBytes(genome, working, settings, codons, firstStarts, candidateLists))
+    if (StageResult failure =
+            checkRunBytes(genome, working, settings, codons, firstStarts, candidateLists, settings.threads))
         return failure;
 
     report(progress, ProgressEvent::Kind::CascadeStarted, 0);
     ModelParameters parameters;
     std::unique_ptr<ExtendedChoice> extended;
-    if (settings.extendedScoring)
+    if (settings.extendedScoring) {
         extended = std::make_unique<ExtendedChoice>(ExtendedChoice{prepareExtendedChoice(genome, working), {}});
+        extended->state.threads = settings.threads;
+    }
     SiteWindow window{settings.upstreamLength, settings.downstreamLength, 0};
     // Without non-base symbols every order's windows fit where the highest order's
     // do, so one list of candidates serves every stage.
     const CandidateLists* sharedCandidates = genome.nonBaseSymbols == 0 ? &candidateLists : nullptr;
     result.stages.reserve(static_cast<std::size_t>(settings.maxOrder) + 1);
+    CarriedCounts carried;
     for (std::int32_t order = 0; order <= settings.maxOrder; ++order) {
         report(progress, ProgressEvent::Kind::StageStarted, order);
         window.order = order;
         result.stages.emplace_back();
         if (StageResult failure = trainStage(parameters, genome, working, codons, window, settings.maxOrder,
                                              result.stages.back(), progress, firstStarts, extended.get(),
-                                             sharedCandidates))
+                                             sharedCandidates, settings.threads, &carried))
             return failure;
     }
     // The annotated starts are weighed once the models have settled.
@@ -191,7 +208,7 @@ StageResult correctStarts(const BaseComposition& genome, const std::vector<GeneR
     extended.reset();
 
     collectGeneResults(prepareScoring(parameters, window), genome, genes, working, codons, settings.maxOrder,
-                       firstStarts, candidateLists, result);
+                       firstStarts, candidateLists, result, settings.threads);
     result.parameters = std::move(parameters);
     return std::nullopt;
 }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "model/parallel_blocks.h"
+
 namespace velmora {
 
 namespace {
@@ -26,12 +28,23 @@ std::string_view textOf(const BaseComposition& composition, const GeneRecord& ge
 void learnSiteTerms(ExtendedState& state, const BaseComposition& composition, const std::vector<GeneRecord>& genes,
                     const std::vector<std::int32_t>& pool, const std::vector<CandidateRange>& ranges,
                     std::size_t cap, SiteTerms& terms) {
+    // Read gene by gene into the gene's slot, then closed up in gene order.
     std::vector<SiteReading>& starts = state.startReadings;
-    starts.clear();
+    starts.assign(genes.size(), SiteReading{});
+    std::vector<std::uint8_t> read(genes.size(), 0);
+    forEachBlock(workerCount(state.threads, genes.size()), genes.size(),
+                 [&](std::size_t, std::size_t, std::size_t begin, std::size_t end) {
+                     for (std::size_t g = begin; g < end; ++g) {
+                         if (std::min(rangeCount(pool, ranges, g), cap) == 0 || genes[g].left < 0) continue;
+                         starts[g] = readSite(textOf(composition, genes[g]), genes[g].left,
+                                              neighbourRightOf(genes, state.neighbours, g));
+                         read[g] = 1;
+                     }
+                 });
+    std::size_t kept = 0;
     for (std::size_t g = 0; g < genes.size(); ++g)
-        if (std::min(rangeCount(pool, ranges, g), cap) > 0 && genes[g].left >= 0)
-            starts.push_back(readSite(textOf(composition, genes[g]), genes[g].left,
-                                      neighbourRightOf(genes, state.neighbours, g)));
+        if (read[g]) starts[kept++] = starts[g];
+    starts.resize(kept);
 
     SiteTally startTally, candidateTally;
     for (const SiteReading& site : starts) startTally.add(site);
@@ -47,15 +60,23 @@ void learnSiteTerms(ExtendedState& state, const BaseComposition& composition, co
         if (const std::int32_t k = rbsClass(terms, site); k >= 0) ++startClasses[static_cast<std::size_t>(k)];
     std::vector<std::int8_t>& classes = state.candidateClasses;
     classes.assign(pool.size(), -1);
-    for (std::size_t g = 0; g < genes.size(); ++g) {
-        const std::size_t count = rangeCount(pool, ranges, g);
-        const std::size_t capped = std::min(count, cap);
-        for (std::size_t c = 0; c < count; ++c) {
-            const std::size_t k = ranges[g].first + c;
-            classes[k] = static_cast<std::int8_t>(rbsClass(terms, state.candidateReadings[k]));
-            if (classes[k] >= 0 && c < capped) ++candidateClasses[static_cast<std::size_t>(classes[k])];
-        }
-    }
+    std::vector<std::array<std::int64_t, rbsClasses>> blockClasses(blockCount(genes.size()));
+    forEachBlock(workerCount(state.threads, genes.size()), genes.size(),
+                 [&](std::size_t, std::size_t block, std::size_t begin, std::size_t end) {
+                     std::array<std::int64_t, rbsClasses>& tally = blockClasses[block];
+                     tally = {};
+                     for (std::size_t g = begin; g < end; ++g) {
+                         const std::size_t count = rangeCount(pool, ranges, g);
+                         const std::size_t capped = std::min(count, cap);
+                         for (std::size_t c = 0; c < count; ++c) {
+                             const std::size_t k = ranges[g].first + c;
+                             classes[k] = static_cast<std::int8_t>(rbsClass(terms, state.candidateReadings[k]));
+                             if (classes[k] >= 0 && c < capped) ++tally[static_cast<std::size_t>(classes[k])];
+                         }
+                     }
+                 });
+    for (const auto& tally : blockClasses)
+        for (std::size_t k = 0; k < tally.size(); ++k) candidateClasses[k] += tally[k];
     learnRbsClasses(startClasses, candidateClasses, terms);
 }
 
@@ -111,31 +132,48 @@ struct CodingReader {
 void learnCodingTables(ExtendedState& state, const BaseComposition& composition, const std::vector<GeneRecord>& genes,
                        const std::vector<std::int32_t>& pool, const std::vector<CandidateRange>& ranges,
                        std::size_t cap, ExtendedTerms& terms) {
-    updateCodingCounts(state.coding, state.background, composition, genes);
+    updateCodingCounts(state.coding, state.background, composition, genes, state.threads);
     learnCodingTable(state.coding.cells, state.background, terms.coding);
     const CodingReader reader{state, composition, genes, pool, ranges, cap};
 
+    // Every gene writes only its own evidence and flags, so genes may be taken in any order.
+    const std::size_t workers = workerCount(state.threads, genes.size());
     state.evidence.assign(pool.size(), 0.0);
     std::vector<std::uint8_t>& trainers = state.atypicalTrainers;
     trainers.assign(genes.size(), 0);
-    bool anyTrainer = false;
-    for (std::size_t g = 0; g < genes.size(); ++g) {
-        if (rangeCount(pool, ranges, g) == 0) continue;
-        reader.evidenceOf(g, terms.coding);
-        const std::int64_t begin = reader.certainBegin(g);
-        const std::int64_t length = std::int64_t{genes[g].right} - begin;
-        if (begin < 0 || genes[g].left < 0 || length <= 0) continue;
-        trainers[g] = reader.certainSum(g, terms.coding) < atypicalRate * static_cast<double>(length) ? 1 : 0;
-        anyTrainer = anyTrainer || trainers[g];
-    }
+    // The typical sum of a gene's certain part, kept for the atypical test.
+    std::vector<double> typicalSums(genes.size(), 0.0);
+    std::vector<std::uint8_t> typicalSummed(genes.size(), 0);
+    forEachBlock(workers, genes.size(), [&](std::size_t, std::size_t, std::size_t first, std::size_t end) {
+        for (std::size_t g = first; g < end; ++g) {
+            if (rangeCount(pool, ranges, g) == 0) continue;
+            reader.evidenceOf(g, terms.coding);
+            const std::int64_t begin = reader.certainBegin(g);
+            const std::int64_t length = std::int64_t{genes[g].right} - begin;
+            if (begin < 0 || genes[g].left < 0 || length <= 0) continue;
+            typicalSums[g] = reader.certainSum(g, terms.coding);
+            typicalSummed[g] = 1;
+            trainers[g] = typicalSums[g] < atypicalRate * static_cast<double>(length) ? 1 : 0;
+        }
+    });
+    const bool anyTrainer = std::find(trainers.begin(), trainers.end(), std::uint8_t{1}) != trainers.end();
     terms.usesAtypical.assign(genes.size(), 0);
     if (!anyTrainer) {
         terms.atypicalCoding.clear();
         return;
     }
-    countSelectedInteriors(state.atypicalCells, state.background, composition, genes, trainers);
+    countSelectedInteriors(state.atypicalCells, state.background, composition, genes, trainers, state.threads);
     learnCodingTable(state.atypicalCells, state.background, terms.atypicalCoding);
-    reader.takeAtypical(terms);
+    forEachBlock(workers, genes.size(), [&](std::size_t, std::size_t, std::size_t first, std::size_t end) {
+        for (std::size_t g = first; g < end; ++g) {
+            const std::int64_t begin = reader.certainBegin(g);
+            if (begin < 0) continue;
+            const double typical = typicalSummed[g] ? typicalSums[g] : reader.certainSum(g, terms.coding);
+            if (codingSum(terms.atypicalCoding, reader.codesOf(genes[g]), begin, genes[g].right) <= typical) continue;
+            terms.usesAtypical[g] = 1;
+            reader.evidenceOf(g, terms.atypicalCoding);
+        }
+    });
 }
 
 // Fits the motif to the regions before the current starts: seeded on the
@@ -169,29 +207,34 @@ void learnMotif(ExtendedState& state, const BaseComposition& composition, const 
     terms.motifRatios = motifRatios(state.motif);
 }
 
+// Fills the terms of gene g's candidates from the pass's tables.
+void applyTerms(const ExtendedState& state, const std::vector<std::int32_t>& pool,
+                const std::vector<CandidateRange>& ranges, std::size_t g, ExtendedTerms& terms) {
+    const std::size_t count = rangeCount(pool, ranges, g);
+    const std::size_t first = count > 0 ? ranges[g].first : 0;
+    for (std::size_t c = 0; c < count; ++c) {
+        const std::size_t k = first + c;
+        const SiteReading& site = state.candidateReadings[k];
+        const std::int8_t rbs = state.candidateClasses[k];
+        CandidateTerms& candidate = terms.candidates[k];
+        candidate.coding = state.evidence[k];
+        candidate.overlap = terms.sites.overlap[static_cast<std::size_t>(site.overlap)];
+        candidate.rbs = rbs >= 0 ? terms.sites.rbs[static_cast<std::size_t>(rbs)] : 0.0;
+        candidate.startCodon = site.codon >= 0 ? terms.sites.startCodon[static_cast<std::size_t>(site.codon)] : 0.0;
+        candidate.motif =
+            state.candidateRegionWhole[k] ? motifLogRatio(state.motif, terms.motifRatios, state.candidateQuads[k]) : 0.0;
+    }
+}
+
 // Every candidate's terms from the tables, its reading, its R class and its C.
 void fillCandidateTerms(ExtendedState& state, const std::vector<GeneRecord>& genes,
                         const std::vector<std::int32_t>& pool, const std::vector<CandidateRange>& ranges,
                         ExtendedTerms& terms) {
     terms.candidates.assign(pool.size(), CandidateTerms{});
-    for (std::size_t g = 0; g < genes.size(); ++g) {
-        const std::size_t count = rangeCount(pool, ranges, g);
-        const std::size_t first = count > 0 ? ranges[g].first : 0;
-        for (std::size_t c = 0; c < count; ++c) {
-            const std::size_t k = first + c;
-            const SiteReading& site = state.candidateReadings[k];
-            const std::int8_t rbs = state.candidateClasses[k];
-            CandidateTerms& candidate = terms.candidates[k];
-            candidate.coding = state.evidence[k];
-            candidate.overlap = terms.sites.overlap[static_cast<std::size_t>(site.overlap)];
-            candidate.rbs = rbs >= 0 ? terms.sites.rbs[static_cast<std::size_t>(rbs)] : 0.0;
-            candidate.startCodon =
-                site.codon >= 0 ? terms.sites.startCodon[static_cast<std::size_t>(site.codon)] : 0.0;
-            candidate.motif =
-                state.candidateRegionWhole[k] ? motifLogRatio(state.motif, terms.motifRatios, state.candidateQuads[k])
-                                              : 0.0;
-        }
-    }
+    forEachBlock(workerCount(state.threads, genes.size()), genes.size(),
+                 [&](std::size_t, std::size_t, std::size_t begin, std::size_t end) {
+                     for (std::size_t g = begin; g < end; ++g) applyTerms(state, pool, ranges, g, terms);
+                 });
 }
 
 // ln of the smallest positive double: every positive P_up + P_down has a log at
@@ -215,16 +258,20 @@ void readCandidateSites(ExtendedState& state, const BaseComposition& composition
     state.candidateReadings.assign(pool.size(), SiteReading{});
     state.candidateQuads.resize(pool.size());
     state.candidateRegionWhole.assign(pool.size(), 0);
-    for (std::size_t g = 0; g < genes.size(); ++g) {
-        const std::size_t count = rangeCount(pool, ranges, g);
-        if (count == 0) continue;
-        const std::string_view text = textOf(composition, genes[g]);
-        const std::int64_t neighbourRight = neighbourRightOf(genes, state.neighbours, g);
-        for (std::size_t k = ranges[g].first; k < ranges[g].first + count; ++k) {
-            state.candidateReadings[k] = readSite(text, pool[k], neighbourRight);
-            state.candidateRegionWhole[k] = readMotifQuads(text, pool[k], state.candidateQuads[k]) ? 1 : 0;
-        }
-    }
+    forEachBlock(workerCount(state.threads, genes.size()), genes.size(),
+                 [&](std::size_t, std::size_t, std::size_t begin, std::size_t end) {
+                     for (std::size_t g = begin; g < end; ++g) {
+                         const std::size_t count = rangeCount(pool, ranges, g);
+                         if (count == 0) continue;
+                         const std::string_view text = textOf(composition, genes[g]);
+                         const std::int64_t neighbourRight = neighbourRightOf(genes, state.neighbours, g);
+                         for (std::size_t k = ranges[g].first; k < ranges[g].first + count; ++k) {
+                             state.candidateReadings[k] = readSite(text, pool[k], neighbourRight);
+                             state.candidateRegionWhole[k] =
+                                 readMotifQuads(text, pool[k], state.candidateQuads[k]) ? 1 : 0;
+                         }
+                     }
+                 });
 }
 
 void learnExtendedTerms(ExtendedState& state, const BaseComposition& composition, const std::vector<GeneRecord>& genes,
@@ -311,8 +358,8 @@ int chooseExtendedStart(const ExtendedTerms& terms, const CandidateRange& range,
 }
 
 int chooseExtendedStart(ExtendedState& state, const ExtendedTerms& terms, std::size_t g, const CandidateRange& range,
-                        std::span<const std::int32_t> positions, std::span<const PosteriorTriple> triples) {
-    std::vector<double>& values = state.values;
+                        std::span<const std::int32_t> positions, std::span<const PosteriorTriple> triples,
+                        std::vector<double>& values) {
     valuesOf(terms, range, triples.first(std::min(triples.size(), positions.size())), values);
     const int best = bestOf(values);
     if (g >= state.choices.size()) return best;

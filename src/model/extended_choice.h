@@ -67,6 +67,8 @@ struct ExtendedState {
     std::vector<MotifQuads> candidateQuads;
     std::vector<std::uint8_t> candidateRegionWhole;  // its motif region lies in the text, bases only
     std::vector<GeneChoice> choices;  // per gene, from the last pass's choice
+    // Workers of the per-gene loops (0: every core); nothing learned depends on it.
+    std::int32_t threads = 1;
     // Scratch of learnExtendedTerms and the choice, reused between passes.
     std::vector<SiteReading> startReadings;
     std::vector<std::int8_t> candidateClasses;
@@ -74,7 +76,6 @@ struct ExtendedState {
     std::vector<std::int64_t> atypicalCells;
     std::vector<std::uint8_t> atypicalTrainers;
     std::vector<std::uint8_t> startRegions;
-    std::vector<double> values;
 };
 
 // The state for a run over genes (strand frame, as the run begins).
@@ -154,8 +155,10 @@ int chooseExtendedStart(const ExtendedTerms& terms, const CandidateRange& range,
                         std::span<const PosteriorTriple> triples);
 
 // The same for gene g, whose candidates lie at positions, noting in
-// state.choices[g] what the choice saw.
+// state.choices[g] what the choice saw; values is scratch. Calls for
+// different genes may run at once.
 int chooseExtendedStart(ExtendedState& state, const ExtendedTerms& terms, std::size_t g, const CandidateRange& range,
-                        std::span<const std::int32_t> positions, std::span<const PosteriorTriple> triples);
+                        std::span<const std::int32_t> positions, std::span<const PosteriorTriple> triples,
+                        std::vector<double>& values);
 
 }  // namespace velmora

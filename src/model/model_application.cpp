@@ -153,6 +153,7 @@ StageResult applyModel(const BaseComposition& genome, const std::vector<GeneReco
     }
 
     // One pass as the last of a training stage makes it, without learning.
+    std::vector<double> values;
     std::vector<PosteriorTriple> triples;
     for (std::size_t g = 0; g < working.size(); ++g) {
         GeneRecord& gene = working[g];
@@ -168,7 +169,7 @@ StageResult applyModel(const BaseComposition& genome, const std::vector<GeneReco
         classPosteriorsOfMany(models, strand, positions, count, triples.data());
         if (extended) {
             const int chosen = chooseExtendedStart(state, terms, g, range, std::span<const std::int32_t>(positions, count),
-                                                   std::span<const PosteriorTriple>(triples.data(), count));
+                                                   std::span<const PosteriorTriple>(triples.data(), count), values);
             if (chosen >= 0) {
                 const PosteriorTriple& triple = triples[static_cast<std::size_t>(chosen)];
                 gene.truePosterior = triple.truePosterior;
@@ -194,7 +195,7 @@ StageResult applyModel(const BaseComposition& genome, const std::vector<GeneReco
         result.inputTrust = trustInputStarts(state, genome, codons, firstStarts, working);
 
     collectGeneResults(models, genome, genes, working, codons, settings.maxOrder, firstStarts, candidateLists,
-                       result);
+                       result, settings.threads);
     result.stages.push_back(StageTrace{settings.maxOrder, {}});
     result.parameters = model.parameters;
     result.model = model;

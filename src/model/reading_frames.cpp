@@ -6,10 +6,12 @@
 #include <string>
 #include <tuple>
 
+#include "model/parallel_blocks.h"
+
 namespace velmora {
 
 std::vector<std::int32_t> findFirstStarts(const BaseComposition& composition, const std::vector<GeneRecord>& genes,
-                                          const CodonTable& codons) {
+                                          const CodonTable& codons, std::int32_t threads) {
     std::vector<std::int32_t> firstStarts(genes.size(), -1);
     std::vector<std::size_t> order(genes.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
@@ -21,50 +23,72 @@ std::vector<std::int32_t> findFirstStarts(const BaseComposition& composition, co
     });
     // Within a frame, genes sorted by stop: each scans back from its stop only
     // as far as the previous gene's, whose answer then holds for the rest, so
-    // no stretch of a frame is read twice.
-    std::size_t i = 0;
-    while (i < order.size()) {
-        const auto group = groupOf(order[i]);
-        const GeneRecord& first = genes[order[i]];
-        const std::string_view strand = recordStrand(composition, static_cast<std::size_t>(first.record), first.forward);
-        std::int64_t previousRight = -1;  // stop of the group's previous gene; -1 before the first
-        std::int32_t previousFirst = -1;
-        for (; i < order.size() && groupOf(order[i]) == group; ++i) {
-            const std::int64_t right = genes[order[i]].right;
-            std::int64_t found = -1;
-            std::int64_t n = right - 3;
-            const std::int64_t limit = previousRight >= 0 ? previousRight - 3 : -1;
-            for (; n >= 0 && n > limit; n -= 3) {
-                const int code = codonCodeAt(strand, n);
-                if (code < 0) continue;
-                if (codons.isStop[code]) break;
-                if (codons.isStart[code]) found = n;
+    // no stretch of a frame is read twice. Frames are independent of each other.
+    std::vector<std::size_t> groupBegins;
+    for (std::size_t i = 0; i < order.size(); ++i)
+        if (i == 0 || groupOf(order[i]) != groupOf(order[i - 1])) groupBegins.push_back(i);
+    groupBegins.push_back(order.size());
+    const std::size_t groups = groupBegins.size() - 1;
+    forEachBlock(workerCount(threads, groups, 1), groups, [&](std::size_t, std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t k = begin; k < end; ++k) {
+            const GeneRecord& first = genes[order[groupBegins[k]]];
+            const std::string_view strand =
+                recordStrand(composition, static_cast<std::size_t>(first.record), first.forward);
+            std::int64_t previousRight = -1;  // stop of the group's previous gene; -1 before the first
+            std::int32_t previousFirst = -1;
+            for (std::size_t i = groupBegins[k]; i < groupBegins[k + 1]; ++i) {
+                const std::int64_t right = genes[order[i]].right;
+                std::int64_t found = -1;
+                std::int64_t n = right - 3;
+                const std::int64_t limit = previousRight >= 0 ? previousRight - 3 : -1;
+                for (; n >= 0 && n > limit; n -= 3) {
+                    const int code = codonCodeAt(strand, n);
+                    if (code < 0) continue;
+                    if (codons.isStop[code]) break;
+                    if (codons.isStart[code]) found = n;
+                }
+                // Reached the previous gene's scan without a stop: its frame is this one's.
+                if (n >= 0 && n == limit && previousFirst >= 0) found = previousFirst;
+                firstStarts[order[i]] = static_cast<std::int32_t>(found);
+                previousRight = right;
+                previousFirst = static_cast<std::int32_t>(found);
             }
-            // Reached the previous gene's scan without a stop: its frame is this one's.
-            if (n >= 0 && n == limit && previousFirst >= 0) found = previousFirst;
-            firstStarts[order[i]] = static_cast<std::int32_t>(found);
-            previousRight = right;
-            previousFirst = static_cast<std::int32_t>(found);
         }
-    }
+    }, 1);
     return firstStarts;
 }
 
 CandidateLists listCandidates(const BaseComposition& composition, const std::vector<GeneRecord>& genes,
                               const std::vector<std::int32_t>& firstStarts, const CodonTable& codons,
-                              const SiteWindow& window) {
+                              const SiteWindow& window, std::int32_t threads) {
     CandidateLists lists;
     lists.first.resize(genes.size());
     lists.count.resize(genes.size());
-    std::vector<std::int32_t> starts;
-    for (std::size_t g = 0; g < genes.size(); ++g) {
-        GeneRecord gene = genes[g];
-        gene.left = firstStarts[g];
-        candidateStarts(recordStrand(composition, static_cast<std::size_t>(gene.record), gene.forward), gene,
-                        std::numeric_limits<std::int32_t>::max(), codons, window, starts);
-        lists.first[g] = lists.positions.size();
-        lists.count[g] = starts.size();
-        lists.positions.insert(lists.positions.end(), starts.begin(), starts.end());
+    // Each block lists its genes' candidates apart; the blocks are joined in order.
+    std::vector<std::vector<std::int32_t>> blockPositions(blockCount(genes.size()));
+    forEachBlock(workerCount(threads, genes.size()), genes.size(),
+                 [&](std::size_t, std::size_t block, std::size_t begin, std::size_t end) {
+                     std::vector<std::int32_t> starts;
+                     std::vector<std::int32_t>& positions = blockPositions[block];
+                     for (std::size_t g = begin; g < end; ++g) {
+                         GeneRecord gene = genes[g];
+                         gene.left = firstStarts[g];
+                         candidateStarts(recordStrand(composition, static_cast<std::size_t>(gene.record), gene.forward),
+                                         gene, std::numeric_limits<std::int32_t>::max(), codons, window, starts);
+                         lists.first[g] = positions.size();  // within the block until joined
+                         lists.count[g] = starts.size();
+                         positions.insert(positions.end(), starts.begin(), starts.end());
+                     }
+                 });
+    std::size_t total = 0;
+    for (const std::vector<std::int32_t>& positions : blockPositions) total += positions.size();
+    lists.positions.reserve(total);
+    for (std::size_t block = 0; block < blockPositions.size(); ++block) {
+        const std::size_t offset = lists.positions.size();
+        for (std::size_t g = block * blockGenes; g < std::min(genes.size(), (block + 1) * blockGenes); ++g)
+            lists.first[g] += offset;
+        lists.positions.insert(lists.positions.end(), blockPositions[block].begin(), blockPositions[block].end());
+        std::vector<std::int32_t>().swap(blockPositions[block]);
     }
     return lists;
 }

@@ -14,9 +14,10 @@
 
 namespace velmora {
 
-// For each gene (strand frame), what findFirstStart would set its left to.
+// For each gene (strand frame), what findFirstStart would set its left to;
+// threads: workers over the frames (0: every core).
 std::vector<std::int32_t> findFirstStarts(const BaseComposition& composition, const std::vector<GeneRecord>& genes,
-                                          const CodonTable& codons);
+                                          const CodonTable& codons, std::int32_t threads = 1);
 
 // Every gene's candidates (candidateStarts without a cap, from its first
 // start, windows checked for window's order), gene after gene.
@@ -28,7 +29,7 @@ struct CandidateLists {
 
 CandidateLists listCandidates(const BaseComposition& composition, const std::vector<GeneRecord>& genes,
                               const std::vector<std::int32_t>& firstStarts, const CodonTable& codons,
-                              const SiteWindow& window);
+                              const SiteWindow& window, std::int32_t threads = 1);
 
 // The largest number of codons the genes' frames may hold in all (from the
 // annotated start, and from the first start of the frame, to the stop).

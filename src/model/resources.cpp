@@ -28,10 +28,11 @@ std::uint64_t estimateRunBytes(const BaseComposition& composition, const std::ve
 
 StageResult checkRunBytes(const BaseComposition& composition, const std::vector<GeneRecord>& genes,
                           const RunSettings& settings, const CodonTable& codons,
-                          const std::vector<std::int32_t>& firstStarts, CandidateLists& lists) {
+                          const std::vector<std::int32_t>& firstStarts, CandidateLists& lists,
+                          std::int32_t threads) {
     if (StageResult failure = checkFrameCodons(genes, firstStarts)) return failure;
     const SiteWindow window{settings.upstreamLength, settings.downstreamLength, settings.maxOrder};
-    lists = listCandidates(composition, genes, firstStarts, codons, window);
+    lists = listCandidates(composition, genes, firstStarts, codons, window, threads);
     const std::uint64_t bytes = estimateRunBytes(composition, genes, settings, lists);
     if (bytes <= maxRunBytes) return std::nullopt;
     return fail("the run would need about " + std::to_string(bytes >> 20) + " MiB, above the bound of " +

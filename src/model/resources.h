@@ -26,6 +26,7 @@ std::uint64_t estimateRunBytes(const BaseComposition& composition, const std::ve
 // candidates for the highest order.
 StageResult checkRunBytes(const BaseComposition& composition, const std::vector<GeneRecord>& genes,
                           const RunSettings& settings, const CodonTable& codons,
-                          const std::vector<std::int32_t>& firstStarts, CandidateLists& lists);
+                          const std::vector<std::int32_t>& firstStarts, CandidateLists& lists,
+                          std::int32_t threads = 1);
 
 }  // namespace velmora

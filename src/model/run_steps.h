@@ -29,6 +29,6 @@ std::vector<std::int32_t> recordLengthsOf(const BaseComposition& genome);
 void collectGeneResults(const ScoringModels& models, const BaseComposition& genome,
                         const std::vector<GeneRecord>& genes, const std::vector<GeneRecord>& working,
                         const CodonTable& codons, std::int32_t maxOrder, const std::vector<std::int32_t>& firstStarts,
-                        const CandidateLists& candidateLists, CorrectionResult& result);
+                        const CandidateLists& candidateLists, CorrectionResult& result, std::int32_t threads = 1);
 
 }  // namespace velmora

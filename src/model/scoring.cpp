@@ -5,24 +5,30 @@
 #include <limits>
 
 #include "annotation/frames.h"
+#include "model/parallel_blocks.h"
 #include "model/reading_frames.h"
 
 namespace velmora {
 
 namespace {
 
+// Two doubles added lane by lane (plain IEEE additions, no contraction).
+typedef double Pair __attribute__((vector_size(16)));
+constexpr std::size_t cellWidth = 4;  // upstream, true, downstream, 0
+
 // Fills class m's share of the interleaved tables.
 void prepareModel(const SiteModel& model, std::size_t m, ScoringModels& models) {
     const std::size_t columns = static_cast<std::size_t>(model.columns);
+    const std::size_t rows = static_cast<std::size_t>(model.rows);
     std::vector<double> logMass(columns);
     for (std::int32_t context = 0; context < model.rows; context += 4) {
         for (std::size_t i = 0; i < columns; ++i)
             logMass[i] = logContextMass(model, context, static_cast<std::int32_t>(i));
         models.firstContext[static_cast<std::size_t>(context) * 3 + m] = logMass[0];
         for (std::int32_t n = 0; n < 4; ++n) {
-            const std::size_t row = static_cast<std::size_t>(context + n) * columns;
+            const std::size_t code = static_cast<std::size_t>(context + n);
             for (std::size_t i = 0; i < columns; ++i)
-                models.conditional[(row + i) * 3 + m] = model.values[row + i] - logMass[i];
+                models.conditional[(i * rows + code) * cellWidth + m] = model.values[code * columns + i] - logMass[i];
         }
     }
 }
@@ -33,7 +39,7 @@ ScoringModels prepareScoring(const ModelParameters& parameters, const SiteWindow
     ScoringModels models;
     models.rows = parameters.trueModel.rows;
     models.columns = parameters.trueModel.columns;
-    models.conditional.resize(parameters.trueModel.values.size() * 3);
+    models.conditional.assign(parameters.trueModel.values.size() * cellWidth, 0.0);
     models.firstContext.assign(static_cast<std::size_t>(models.rows) * 3, 0.0);
     prepareModel(parameters.upstreamFalseModel, 0, models);
     prepareModel(parameters.trueModel, 1, models);
@@ -85,15 +91,27 @@ void scoreLanes(const ScoringModels& models, std::string_view strand, const std:
         truth[k] = models.firstContext[first + 1];
         down[k] = models.firstContext[first + 2];
     }
-    const double* cells = models.conditional.data();
-    for (std::int32_t i = 0; i < columns; ++i) {
+    // Each lane adds (upstream, true) as one pair and (downstream, 0) as
+    // another: lane-wise additions, each class's sum in window order as before.
+    Pair upTrue[lanes], downPad[lanes];
+    for (std::size_t k = 0; k < lanes; ++k) {
+        upTrue[k] = Pair{up[k], truth[k]};
+        downPad[k] = Pair{down[k], 0.0};
+    }
+    const double* column = models.conditional.data();
+    const std::size_t columnStride = static_cast<std::size_t>(models.rows) * cellWidth;
+    for (std::int32_t i = 0; i < columns; ++i, column += columnStride) {
         for (std::size_t k = 0; k < lanes; ++k) {
             code[k] = (code[k] * 4 + static_cast<std::uint32_t>(digits[k][i + order] - '0')) & mask;
-            const double* cell = cells + (static_cast<std::size_t>(code[k]) * columns + i) * 3;
-            up[k] += cell[0];
-            truth[k] += cell[1];
-            down[k] += cell[2];
+            const Pair* cell = reinterpret_cast<const Pair*>(column + static_cast<std::size_t>(code[k]) * cellWidth);
+            upTrue[k] += cell[0];
+            downPad[k] += cell[1];
         }
+    }
+    for (std::size_t k = 0; k < lanes; ++k) {
+        up[k] = upTrue[k][0];
+        truth[k] = upTrue[k][1];
+        down[k] = downPad[k][0];
     }
     for (std::size_t k = 0; k < count && k < lanes; ++k)
         scores[k] = {models.logUpstreamWeight + up[k], models.logTrueWeight + truth[k],
@@ -133,17 +151,17 @@ std::vector<GeneRecord> scoreAllCandidates(const ScoringModels& models, const Ba
                                            std::vector<GeneRecord> genes, const CodonTable& codons,
                                            std::int32_t maxOrder, const std::vector<std::int32_t>& givenFirstStarts,
                                            const CandidateLists* givenCandidates,
-                                           std::vector<ScoredGene>* scoredGenes) {
+                                           std::vector<ScoredGene>* scoredGenes, std::int32_t threads) {
     const std::vector<std::int32_t> firstStarts =
         givenFirstStarts.empty() ? findFirstStarts(composition, genes, codons) : givenFirstStarts;
     const CandidateLists ownCandidates =
         givenCandidates ? CandidateLists{} : listCandidates(composition, genes, firstStarts, codons, models.window);
     const CandidateLists& lists = givenCandidates ? *givenCandidates : ownCandidates;
-    std::vector<GeneRecord> candidates;
-    candidates.reserve(genes.size() * 8);
-    std::vector<PosteriorTriple> triples;
     const SiteWindow& window = models.window;
-    if (scoredGenes) scoredGenes->assign(genes.size(), ScoredGene{});
+    // Where each gene's candidates go is known before any is scored, so the
+    // genes can be scored in any order, each into its own slots.
+    std::vector<ScoredGene> placed(genes.size());
+    std::size_t total = 0;
     for (std::size_t g = 0; g < genes.size(); ++g) {
         GeneRecord& gene = genes[g];
         const std::string_view strand = recordStrand(composition, static_cast<std::size_t>(gene.record), gene.forward);
@@ -152,23 +170,38 @@ std::vector<GeneRecord> scoreAllCandidates(const ScoringModels& models, const Ba
         if (gene.left < window.upstreamLength ||
             std::int64_t{gene.right} + maxOrder + window.downstreamLength + 1 > size)
             continue;
-        const std::int32_t* starts = lists.positions.data() + lists.first[g];
-        const std::size_t count = lists.count[g];
-        if (scoredGenes) (*scoredGenes)[g] = ScoredGene{true, candidates.size(), count};
-        triples.resize(count);
-        classPosteriorsOfMany(models, strand, starts, count, triples.data());
-        for (std::size_t c = 0; c < count; ++c) {
-            const std::int32_t p = starts[c];
-            const PosteriorTriple& triple = triples[c];
-            GeneRecord candidate = gene;
-            candidate.left = p;
-            geneToFileFrame(candidate, static_cast<std::int32_t>(size));
-            candidate.truePosterior = triple.truePosterior;
-            candidate.upstreamPosterior = triple.upstreamPosterior;
-            candidate.downstreamPosterior = triple.downstreamPosterior;
-            candidates.push_back(candidate);
-        }
+        placed[g] = ScoredGene{true, total, lists.count[g]};
+        total += lists.count[g];
     }
+    std::vector<GeneRecord> candidates(total);
+    const std::size_t workers = workerCount(threads, genes.size());
+    std::vector<std::vector<PosteriorTriple>> workerTriples(workers);
+    forEachBlock(workers, genes.size(), [&](std::size_t worker, std::size_t, std::size_t begin, std::size_t end) {
+        std::vector<PosteriorTriple>& triples = workerTriples[worker];
+        for (std::size_t g = begin; g < end; ++g) {
+            if (!placed[g].scored) continue;
+            const GeneRecord& gene = genes[g];
+            const std::string_view strand =
+                recordStrand(composition, static_cast<std::size_t>(gene.record), gene.forward);
+            const std::int32_t size = static_cast<std::int32_t>(strand.size());
+            const std::int32_t* starts = lists.positions.data() + lists.first[g];
+            const std::size_t count = placed[g].count;
+            triples.resize(std::max(triples.size(), count));
+            classPosteriorsOfMany(models, strand, starts, count, triples.data());
+            GeneRecord* out = candidates.data() + placed[g].first;
+            for (std::size_t c = 0; c < count; ++c) {
+                const PosteriorTriple& triple = triples[c];
+                GeneRecord& candidate = out[c];
+                candidate = gene;
+                candidate.left = starts[c];
+                geneToFileFrame(candidate, size);
+                candidate.truePosterior = triple.truePosterior;
+                candidate.upstreamPosterior = triple.upstreamPosterior;
+                candidate.downstreamPosterior = triple.downstreamPosterior;
+            }
+        }
+    });
+    if (scoredGenes) *scoredGenes = std::move(placed);
     return candidates;
 }
 

@@ -19,7 +19,7 @@ namespace velmora {
 // taken out of the per-candidate loop once per pass; the three classes' cells
 // of one (code, position) sit side by side, in SiteClass order.
 struct ScoringModels {
-    // cell (code, i) - ln M(context of code, i) of class m, at (code * columns + i) * 3 + m
+    // cell (code, i) - ln M(context of code, i) of class m, at (i * rows + code) * 4 + m; cell 3 is 0
     std::vector<double> conditional;
     // ln M(context, 0) of class m by context code (a code with its last digit 0), at context * 3 + m
     std::vector<double> firstContext;
@@ -72,7 +72,8 @@ void classPosteriorsOfMany(const ScoringModels& models, std::string_view strand,
 // when empty. candidates: listCandidates for the models' order (see trainStage),
 // listed here when absent.
 // scoredGenes, when given, receives per gene where its candidates stand in
-// the returned list.
+// the returned list. threads: workers of the scoring (0: every core); the
+// list does not depend on it.
 struct ScoredGene {
     bool scored = false;     // the gene passed the scoring gate
     std::size_t first = 0;   // index of its first candidate
@@ -82,6 +83,7 @@ std::vector<GeneRecord> scoreAllCandidates(const ScoringModels& models, const Ba
                                            std::vector<GeneRecord> genes, const CodonTable& codons,
                                            std::int32_t maxOrder, const std::vector<std::int32_t>& firstStarts = {},
                                            const CandidateLists* candidates = nullptr,
-                                           std::vector<ScoredGene>* scoredGenes = nullptr);
+                                           std::vector<ScoredGene>* scoredGenes = nullptr,
+                                           std::int32_t threads = 1);
 
 }  // namespace velmora

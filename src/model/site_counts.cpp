@@ -1,6 +1,10 @@
 #include "model/site_counts.h"
 
 #include "model/training_failures.h"
+#include <algorithm>
+#include <cstring>
+
+#include "input/nucleotide_coding.h"
 
 namespace velmora {
 
@@ -36,6 +40,119 @@ void countGeneSites(SiteCounts& counts, std::string_view strand, const GeneRecor
             counts.upstreamPositions += sign * columns;
         }
     }
+}
+
+void addSiteCounts(SiteCounts& counts, SiteCounts& delta) {
+    for (std::size_t k = 0; k < counts.cells.size(); ++k) {
+        std::vector<std::uint32_t>& to = counts.cells[k];
+        std::vector<std::uint32_t>& from = delta.cells[k];
+        for (std::size_t i = 0; i < to.size(); ++i) to[i] += from[i];
+        std::fill(from.begin(), from.end(), 0U);
+    }
+    for (std::size_t b = 0; b < counts.upstreamBases.size(); ++b) counts.upstreamBases[b] += delta.upstreamBases[b];
+    delta.upstreamBases = {};
+    counts.upstreamPositions += delta.upstreamPositions;
+    delta.upstreamPositions = 0;
+}
+
+CascadeCounts emptyCascadeCounts(const SiteWindow& window, std::int32_t maxOrder) {
+    CascadeCounts counts;
+    counts.maxOrder = std::max(maxOrder, 0);
+    SiteWindow at = window;
+    at.order = counts.maxOrder;
+    counts.top = emptySiteCounts(at);
+    for (std::int32_t k = 0; k < counts.maxOrder; ++k) {
+        at.order = k;
+        counts.partial.push_back(emptySiteCounts(at));
+    }
+    return counts;
+}
+
+namespace {
+
+// Adds one window, whole at order, to counts of that order.
+void countWindow(SiteCounts& counts, const char* digits, SiteClass siteClass, std::int32_t order,
+                 std::uint32_t step, int sign) {
+    const std::int32_t columns = counts.columns;
+    const std::uint32_t mask = static_cast<std::uint32_t>(counts.rows) - 1;
+    std::uint32_t* cells = counts.cells[static_cast<std::size_t>(siteClass)].data();
+    std::uint32_t code = 0;
+    for (std::int32_t m = 0; m < order; ++m) code = code * 4 + static_cast<std::uint32_t>(digits[m] - '0');
+    for (std::int32_t j = 0; j < columns; ++j) {
+        code = (code * 4 + static_cast<std::uint32_t>(digits[j + order] - '0')) & mask;
+        cells[static_cast<std::size_t>(code) * columns + j] += step;
+    }
+    if (siteClass == SiteClass::UpstreamFalse) {
+        // Four counters per base kept apart, so the additions do not wait on each other.
+        std::int64_t bases[4][4] = {};
+        std::int32_t j = 0;
+        for (; j + 4 <= columns; j += 4)
+            for (std::int32_t r = 0; r < 4; ++r) ++bases[r][digits[j + r] - '0'];
+        for (; j < columns; ++j) ++bases[0][digits[j] - '0'];
+        for (std::size_t b = 0; b < 4; ++b)
+            counts.upstreamBases[b] += sign * (bases[0][b] + bases[1][b] + bases[2][b] + bases[3][b]);
+        counts.upstreamPositions += sign * columns;
+    }
+}
+
+}  // namespace
+
+void countCascadeSites(CascadeCounts& counts, std::string_view strand, const GeneRecord& gene,
+                       const CodonTable& codons, const SiteWindow& window, int sign,
+                       std::vector<TrainingSite>& sites) {
+    SiteWindow lowest = window;
+    lowest.order = 0;
+    const std::int32_t top = counts.maxOrder;
+    const std::int64_t columns = lowest.columns();
+    const std::int64_t size = static_cast<std::int64_t>(strand.size());
+    const std::uint32_t step = static_cast<std::uint32_t>(sign);
+    // The sites admitted at order 0; each is counted at every order its window stays whole at.
+    trainingSites(strand, gene, codons, lowest, top, sites);
+    for (const TrainingSite& site : sites) {
+        const std::int64_t begin = site.windowStart;
+        std::int64_t highest = std::min<std::int64_t>(top, size - begin - columns);
+        if (begin < 0 || highest < 0) continue;
+        const char* digits = strand.data() + begin;
+        const void* placeholder = std::memchr(digits, nonBaseSymbol, static_cast<std::size_t>(columns + highest));
+        if (placeholder) {
+            const std::int64_t at = static_cast<const char*>(placeholder) - digits;
+            if (at < columns) continue;
+            highest = at - columns;
+        }
+        if (highest == top) {
+            countWindow(counts.top, digits, site.siteClass, top, step, sign);
+            continue;
+        }
+        for (std::int32_t k = 0; k <= highest; ++k)
+            countWindow(counts.partial[static_cast<std::size_t>(k)], digits, site.siteClass, k, step, sign);
+    }
+}
+
+void addCascadeCounts(CascadeCounts& counts, CascadeCounts& delta) {
+    addSiteCounts(counts.top, delta.top);
+    for (std::size_t k = 0; k < counts.partial.size(); ++k) addSiteCounts(counts.partial[k], delta.partial[k]);
+}
+
+void cascadeCountsAt(const CascadeCounts& counts, std::int32_t order, SiteCounts& out) {
+    if (order >= counts.maxOrder) {
+        out = counts.top;
+        return;
+    }
+    out = counts.partial[static_cast<std::size_t>(order)];
+    // The top order's code at a column reads the digits of order k's code there, then maxOrder - k more.
+    const std::int32_t shift = 2 * (counts.maxOrder - order);
+    const std::size_t columns = static_cast<std::size_t>(out.columns);
+    for (std::size_t k = 0; k < out.cells.size(); ++k) {
+        const std::vector<std::uint32_t>& from = counts.top.cells[k];
+        std::vector<std::uint32_t>& to = out.cells[k];
+        for (std::size_t row = 0; row < static_cast<std::size_t>(counts.top.rows); ++row) {
+            const std::uint32_t* source = from.data() + row * columns;
+            std::uint32_t* target = to.data() + (row >> shift) * columns;
+            for (std::size_t c = 0; c < columns; ++c) target[c] += source[c];
+        }
+    }
+    for (std::size_t b = 0; b < out.upstreamBases.size(); ++b) out.upstreamBases[b] += counts.top.upstreamBases[b];
+    out.upstreamPositions += counts.top.upstreamPositions;
 }
 
 StageResult modelsFromCounts(ModelParameters& parameters, const SiteCounts& counts) {

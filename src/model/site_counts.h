@@ -34,6 +34,33 @@ SiteCounts emptySiteCounts(const SiteWindow& window);
 void countGeneSites(SiteCounts& counts, std::string_view strand, const GeneRecord& gene, const CodonTable& codons,
                     const SiteWindow& window, std::int32_t maxOrder, int sign, std::vector<TrainingSite>& sites);
 
+// Adds delta's counts to counts (same window) and clears delta.
+void addSiteCounts(SiteCounts& counts, SiteCounts& delta);
+
+// The counts of every order of a cascade at once, carried from stage to
+// stage: the order k tables are the top order's summed over the digits k
+// does not read, so the genes counted in one stage need no recount in the
+// next. A window clean and inside its strand at order k but not at the top
+// order (near a strand's end or a non-base symbol) is kept apart per order.
+struct CascadeCounts {
+    SiteCounts top;                  // windows whole at maxOrder
+    std::vector<SiteCounts> partial;  // per order k < maxOrder: windows whole at k, not at maxOrder
+    std::int32_t maxOrder = 0;
+};
+
+CascadeCounts emptyCascadeCounts(const SiteWindow& window, std::int32_t maxOrder);
+
+// countGeneSites for every order 0..maxOrder at once (window.order is not read).
+void countCascadeSites(CascadeCounts& counts, std::string_view strand, const GeneRecord& gene,
+                       const CodonTable& codons, const SiteWindow& window, int sign,
+                       std::vector<TrainingSite>& sites);
+
+// Adds delta to counts and clears delta.
+void addCascadeCounts(CascadeCounts& counts, CascadeCounts& delta);
+
+// The counts of order (0..maxOrder) into out, as countGeneSites would have counted them.
+void cascadeCountsAt(const CascadeCounts& counts, std::int32_t order, SiteCounts& out);
+
 // The three tables, the candidate-count distribution and the weights from counts.
 StageResult modelsFromCounts(ModelParameters& parameters, const SiteCounts& counts);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "model/parallel_blocks.h"
 #include "model/reading_frames.h"
 #include "model/scoring.h"
 #include "model/site_counts.h"
@@ -21,7 +22,47 @@ struct StageGene {
     std::size_t candidateCount = 0;
 };
 
-constexpr std::int32_t notCounted = std::numeric_limits<std::int32_t>::min();
+// Moves gene to the start the pass chooses among its candidates (or to its
+// first start codon when it is not scored). triples and values are scratch.
+void choosePassStart(GeneRecord& gene, const StageGene& stageGene, std::size_t g, const BaseComposition& composition,
+                     const ScoringModels& models, const std::vector<std::int32_t>& pool, std::size_t cap,
+                     ExtendedChoice* extended, const CandidateRange* range, std::vector<PosteriorTriple>& triples,
+                     std::vector<double>& values) {
+    gene.previousLeft = gene.left;
+    gene.previousRight = gene.right;
+    gene.left = stageGene.firstStart;
+    if (!stageGene.scored) return;
+    const std::string_view strand = recordStrand(composition, static_cast<std::size_t>(gene.record), gene.forward);
+    // The extended choice weighs every candidate; the cap limits what trains its tables.
+    const std::size_t count = extended ? stageGene.candidateCount : std::min(stageGene.candidateCount, cap);
+    const std::int32_t* positions = pool.data() + stageGene.firstCandidate;
+    triples.resize(std::max(triples.size(), count));
+    classPosteriorsOfMany(models, strand, positions, count, triples.data());
+    if (extended) {
+        const int chosen = chooseExtendedStart(extended->state, extended->terms, g, *range,
+                                               std::span<const std::int32_t>(positions, count),
+                                               std::span<const PosteriorTriple>(triples.data(), count), values);
+        if (chosen >= 0) {
+            const PosteriorTriple& triple = triples[static_cast<std::size_t>(chosen)];
+            gene.truePosterior = triple.truePosterior;
+            gene.upstreamPosterior = triple.upstreamPosterior;
+            gene.downstreamPosterior = triple.downstreamPosterior;
+            gene.left = positions[chosen];
+        }
+        return;
+    }
+    double best = -1.0;
+    for (std::size_t c = 0; c < count; ++c) {
+        const PosteriorTriple& triple = triples[c];
+        if (triple.truePosterior > best) {
+            gene.truePosterior = triple.truePosterior;
+            gene.upstreamPosterior = triple.upstreamPosterior;
+            gene.downstreamPosterior = triple.downstreamPosterior;
+            gene.left = positions[c];
+            best = triple.truePosterior;
+        }
+    }
+}
 
 }  // namespace
 
@@ -29,7 +70,8 @@ StageResult trainStage(ModelParameters& parameters, const BaseComposition& compo
                        const CodonTable& codons, const SiteWindow& window, std::int32_t maxOrder,
                        StageTrace& trace, const ProgressSink& progress,
                        const std::vector<std::int32_t>& givenFirstStarts, ExtendedChoice* extended,
-                       const CandidateLists* givenCandidates) {
+                       const CandidateLists* givenCandidates, std::int32_t threads,
+                       CarriedCounts* carriedCounts) {
     trace.order = window.order;
     trace.unchangedFractions.clear();
 
@@ -62,74 +104,65 @@ StageResult trainStage(ModelParameters& parameters, const BaseComposition& compo
         readCandidateSites(extended->state, composition, genes, pool, ranges);
     }
 
-    // The counts follow the genes' starts; each pass recounts only the genes that moved.
-    SiteCounts counts = emptySiteCounts(window);
-    std::vector<std::int32_t> countedLeft(genes.size(), notCounted);
-    std::vector<TrainingSite> sites;
-    std::vector<PosteriorTriple> triples;
+    // The counts follow the genes' starts; each pass recounts only the genes
+    // that moved, and the counts of every order are carried from stage to
+    // stage. Workers count into tables of their own, which are added to the
+    // counts in worker order: whole numbers, so the sum is exact.
+    const std::size_t workers = workerCount(threads, genes.size());
+    CarriedCounts ownCarried;
+    CarriedCounts& carried = carriedCounts ? *carriedCounts : ownCarried;
+    if (carried.countedLeft.size() != genes.size() || carried.counts.maxOrder != std::max(maxOrder, 0) ||
+        carried.counts.top.columns != window.columns()) {
+        carried.counts = emptyCascadeCounts(window, maxOrder);
+        carried.countedLeft.assign(genes.size(), notCounted);
+    }
+    std::vector<std::int32_t>& countedLeft = carried.countedLeft;
+    std::vector<CascadeCounts> workerCounts(workers, emptyCascadeCounts(window, maxOrder));
+    SiteCounts counts;
+    std::vector<std::vector<TrainingSite>> workerSites(workers);
+    std::vector<std::vector<PosteriorTriple>> workerTriples(workers);
+    std::vector<std::vector<double>> workerValues(workers);
+    std::vector<std::size_t> blockUnchanged(blockCount(genes.size()));
     for (int pass = 0; pass < maxIterations;) {
-        for (std::size_t g = 0; g < genes.size(); ++g) {
-            GeneRecord& gene = genes[g];
-            if (countedLeft[g] == gene.left) continue;
-            const std::string_view strand =
-                recordStrand(composition, static_cast<std::size_t>(gene.record), gene.forward);
-            if (countedLeft[g] != notCounted) {
-                GeneRecord before = gene;
-                before.left = countedLeft[g];
-                countGeneSites(counts, strand, before, codons, window, maxOrder, -1, sites);
+        forEachBlock(workers, genes.size(), [&](std::size_t worker, std::size_t, std::size_t begin, std::size_t end) {
+            CascadeCounts& own = workerCounts[worker];
+            std::vector<TrainingSite>& sites = workerSites[worker];
+            for (std::size_t g = begin; g < end; ++g) {
+                GeneRecord& gene = genes[g];
+                if (countedLeft[g] == gene.left) continue;
+                const std::string_view strand =
+                    recordStrand(composition, static_cast<std::size_t>(gene.record), gene.forward);
+                if (countedLeft[g] != notCounted) {
+                    GeneRecord before = gene;
+                    before.left = countedLeft[g];
+                    countCascadeSites(own, strand, before, codons, window, -1, sites);
+                }
+                countCascadeSites(own, strand, gene, codons, window, +1, sites);
+                countedLeft[g] = gene.left;
             }
-            countGeneSites(counts, strand, gene, codons, window, maxOrder, +1, sites);
-            countedLeft[g] = gene.left;
-        }
+        });
+        for (CascadeCounts& own : workerCounts) addCascadeCounts(carried.counts, own);
+        cascadeCountsAt(carried.counts, window.order, counts);
         if (StageResult failure = modelsFromCounts(parameters, counts)) return failure;
         const ScoringModels models = prepareScoring(parameters, window);
         const std::size_t cap = static_cast<std::size_t>(std::max(parameters.maxCandidates, 0));
         // Learned from the starts the pass began with, as the site models are.
         if (extended) learnExtendedTerms(extended->state, composition, genes, pool, ranges, cap, extended->terms);
 
-        std::size_t unchanged = 0;
-        for (std::size_t g = 0; g < genes.size(); ++g) {
-            GeneRecord& gene = genes[g];
-            const StageGene& stageGene = stageGenes[g];
-            gene.previousLeft = gene.left;
-            gene.previousRight = gene.right;
-            gene.left = stageGene.firstStart;
-            if (stageGene.scored) {
-                const std::string_view strand =
-                    recordStrand(composition, static_cast<std::size_t>(gene.record), gene.forward);
-                // The extended choice weighs every candidate; the cap limits what trains its tables.
-                const std::size_t count =
-                    extended ? stageGene.candidateCount : std::min(stageGene.candidateCount, cap);
-                const std::int32_t* positions = pool.data() + stageGene.firstCandidate;
-                triples.resize(std::max(triples.size(), count));
-                classPosteriorsOfMany(models, strand, positions, count, triples.data());
-                if (extended) {
-                    const int chosen = chooseExtendedStart(extended->state, extended->terms, g, ranges[g],
-                                                           std::span<const std::int32_t>(positions, count),
-                                                           std::span<const PosteriorTriple>(triples.data(), count));
-                    if (chosen >= 0) {
-                        const PosteriorTriple& triple = triples[static_cast<std::size_t>(chosen)];
-                        gene.truePosterior = triple.truePosterior;
-                        gene.upstreamPosterior = triple.upstreamPosterior;
-                        gene.downstreamPosterior = triple.downstreamPosterior;
-                        gene.left = positions[chosen];
-                    }
-                } else {
-                    double best = -1.0;
-                    for (std::size_t c = 0; c < count; ++c) {
-                        const PosteriorTriple& triple = triples[c];
-                        if (triple.truePosterior > best) {
-                            gene.truePosterior = triple.truePosterior;
-                            gene.upstreamPosterior = triple.upstreamPosterior;
-                            gene.downstreamPosterior = triple.downstreamPosterior;
-                            gene.left = positions[c];
-                            best = triple.truePosterior;
-                        }
-                    }
-                }
+        forEachBlock(workers, genes.size(), [&](std::size_t worker, std::size_t block, std::size_t begin,
+                                                std::size_t end) {
+            std::vector<PosteriorTriple>& triples = workerTriples[worker];
+            std::size_t unchanged = 0;
+            for (std::size_t g = begin; g < end; ++g) {
+                GeneRecord& gene = genes[g];
+                choosePassStart(gene, stageGenes[g], g, composition, models, pool, cap, extended,
+                                extended ? &ranges[g] : nullptr, triples, workerValues[worker]);
+                if (gene.left == gene.previousLeft && gene.right == gene.previousRight) ++unchanged;
             }
-            if (gene.left == gene.previousLeft && gene.right == gene.previousRight) ++unchanged;
-        }
+            blockUnchanged[block] = unchanged;
+        });
+        std::size_t unchanged = 0;
+        for (const std::size_t count : blockUnchanged) unchanged += count;
         const double fraction = static_cast<double>(unchanged) / static_cast<double>(genes.size());
         trace.unchangedFractions.push_back(fraction);
         if (progress) {

@@ -1,7 +1,12 @@
 #include "report/tis_table.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+
+#include "model/parallel_blocks.h"
 
 #include "report/output_file.h"
 #include "report/table_layout.h"
@@ -27,32 +32,153 @@ void appendTableLine(std::string& out, const GeneRecord& record) {
     out += '\n';
 }
 
-std::string formatTisTable(std::vector<const GeneRecord*> records, const std::vector<FastaRecord>& genomeRecords) {
-    std::stable_sort(records.begin(), records.end(),
-                     [](const GeneRecord* a, const GeneRecord* b) { return precedesInTable(*a, *b); });
+namespace {
+
+// An order-keeping unsigned image of a signed end or record index.
+std::uint64_t ordered(std::int32_t value) { return static_cast<std::uint32_t>(value) ^ 0x80000000u; }
+
+// Table order (by record first when grouped), ties in the given order: one
+// sort of flat keys instead of stable sorts that chase the pointers.
+void sortIntoTable(std::vector<const GeneRecord*>& records, bool grouped, std::int32_t threads) {
+    if (records.size() > 0xFFFFFFFFu) {
+        std::stable_sort(records.begin(), records.end(),
+                         [](const GeneRecord* a, const GeneRecord* b) { return precedesInTable(*a, *b); });
+        if (grouped)
+            std::stable_sort(records.begin(), records.end(),
+                             [](const GeneRecord* a, const GeneRecord* b) { return a->record < b->record; });
+        return;
+    }
+    struct Key {
+        std::uint64_t major;  // record, then right end descending
+        std::uint64_t minor;  // left end ascending, then the given position
+    };
+    std::vector<Key> keys(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const GeneRecord& record = *records[i];
+        keys[i] = {(grouped ? ordered(record.record) << 32 : 0) | (0xFFFFFFFFu - ordered(record.right)),
+                   ordered(record.left) << 32 | i};
+    }
+    // Keys are unique (the position breaks every tie), so pieces sorted by
+    // the workers and merged give the one order a single sort gives.
+    auto before = [](const Key& a, const Key& b) { return a.major != b.major ? a.major < b.major : a.minor < b.minor; };
+    constexpr std::size_t pieceKeys = std::size_t{1} << 16;
+    const std::size_t pieces = std::max<std::size_t>(1, std::min(workerCount(threads, keys.size(), pieceKeys),
+                                                                 blockCount(keys.size(), pieceKeys)));
+    const std::size_t pieceSize = (keys.size() + pieces - 1) / std::max<std::size_t>(pieces, 1);
+    forEachBlock(pieces, keys.size(), [&](std::size_t, std::size_t, std::size_t begin, std::size_t end) {
+        std::sort(keys.begin() + static_cast<std::ptrdiff_t>(begin), keys.begin() + static_cast<std::ptrdiff_t>(end),
+                  before);
+    }, std::max<std::size_t>(pieceSize, 1));
+    for (std::size_t width = pieceSize; width > 0 && width < keys.size(); width *= 2)
+        for (std::size_t begin = 0; begin + width < keys.size(); begin += 2 * width)
+            std::inplace_merge(keys.begin() + static_cast<std::ptrdiff_t>(begin),
+                               keys.begin() + static_cast<std::ptrdiff_t>(begin + width),
+                               keys.begin() + static_cast<std::ptrdiff_t>(std::min(keys.size(), begin + 2 * width)),
+                               before);
+    std::vector<const GeneRecord*> sorted(records.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) sorted[i] = records[keys[i].minor & 0xFFFFFFFFu];
+    records.swap(sorted);
+}
+
+// What the table writes: for each genome record (one group when not
+// grouped) its header and its rows, a range of the sorted records.
+struct TableGroup {
+    std::string header;  // ">id\n"; empty when not grouped
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+void appendGroups(std::string& text, const std::vector<const GeneRecord*>& records,
+                  const std::vector<TableGroup>& groups) {
+    for (const TableGroup& group : groups) {
+        text += group.header;
+        for (std::size_t i = group.begin; i < group.end; ++i) appendTableLine(text, *records[i]);
+    }
+}
+
+// The rows formatted by workers straight into their places: every row is
+// one line of the fixed width unless a number outgrows its field, and then
+// false is returned and text is to be written row after row instead.
+bool formatRowsInPlace(std::string& text, const std::vector<const GeneRecord*>& records,
+                       const std::vector<TableGroup>& groups, std::int32_t threads) {
+    constexpr std::size_t line = tableLineLength + 1;
+    std::size_t size = 0;
+    std::vector<std::size_t> firstRowOffsets;  // per group: where its first row goes
+    std::vector<std::size_t> groupEnds;
+    for (const TableGroup& group : groups) {
+        size += group.header.size();
+        firstRowOffsets.push_back(size);
+        groupEnds.push_back(group.end);
+        size += (group.end - group.begin) * line;
+    }
+    auto rowOffset = [&](std::size_t i) {
+        const std::size_t k = static_cast<std::size_t>(
+            std::upper_bound(groupEnds.begin(), groupEnds.end(), i) - groupEnds.begin());
+        return firstRowOffsets[k] + (i - groups[k].begin) * line;
+    };
+    text.assign(size, ' ');
+    std::size_t offset = 0;
+    for (const TableGroup& group : groups) {
+        text.replace(offset, group.header.size(), group.header);
+        offset += group.header.size() + (group.end - group.begin) * line;
+    }
+    const std::size_t rows = groups.empty() ? 0 : groups.back().end;
+    std::atomic<bool> regular{true};
+    const std::size_t workers = workerCount(threads, rows);
+    forEachBlock(workers, rows, [&](std::size_t, std::size_t, std::size_t begin, std::size_t end) {
+        std::string row;
+        row.reserve(tableLineReserve);
+        for (std::size_t i = begin; i < end; ++i) {
+            if (records[i] == nullptr) continue;
+            row.clear();
+            appendTableLine(row, *records[i]);
+            if (row.size() != line) {
+                regular = false;
+                return;
+            }
+            std::memcpy(text.data() + rowOffset(i), row.data(), line);
+        }
+    });
+    return regular;
+}
+
+}  // namespace
+
+std::string formatTisTable(std::vector<const GeneRecord*> records, const std::vector<FastaRecord>& genomeRecords,
+                           std::int32_t threads) {
+    const bool grouped = genomeRecords.size() > 1;
+    sortIntoTable(records, grouped, threads);
+    std::vector<TableGroup> groups;
+    if (!grouped) {
+        groups.push_back({std::string(), 0, records.size()});
+    } else {
+        // Rows of a record the genome lacks end the table, as they always have.
+        std::size_t next = 0;
+        for (std::size_t r = 0; r < genomeRecords.size(); ++r) {
+            TableGroup group{'>' + genomeRecords[r].id + '\n', next, next};
+            for (; next < records.size() && records[next]->record == static_cast<std::int32_t>(r); ++next) {
+            }
+            group.end = next;
+            groups.push_back(std::move(group));
+        }
+    }
     std::string text;
+    // Rows outside every group are not written; the workers skip them.
+    for (std::size_t i = groups.empty() ? 0 : groups.back().end; i < records.size(); ++i) records[i] = nullptr;
+    if (threads != 1 && formatRowsInPlace(text, records, groups, threads)) return text;
+    text.clear();
     text.reserve(records.size() * tableLineReserve);
-    if (genomeRecords.size() <= 1) {
-        for (const GeneRecord* record : records) appendTableLine(text, *record);
-        return text;
-    }
-    std::stable_sort(records.begin(), records.end(),
-                     [](const GeneRecord* a, const GeneRecord* b) { return a->record < b->record; });
-    std::size_t next = 0;
-    for (std::size_t r = 0; r < genomeRecords.size(); ++r) {
-        text += '>' + genomeRecords[r].id + '\n';
-        for (; next < records.size() && records[next]->record == static_cast<std::int32_t>(r); ++next)
-            appendTableLine(text, *records[next]);
-    }
+    appendGroups(text, records, groups);
     return text;
 }
 
-std::string formatTisTable(std::vector<GeneRecord>& records, const std::vector<FastaRecord>& genomeRecords) {
+std::string formatTisTable(std::vector<GeneRecord>& records, const std::vector<FastaRecord>& genomeRecords,
+                           std::int32_t threads) {
     sortForTable(records);
     std::vector<const GeneRecord*> sorted;
     sorted.reserve(records.size());
     for (const GeneRecord& record : records) sorted.push_back(&record);
-    return formatTisTable(std::move(sorted), genomeRecords);
+    return formatTisTable(std::move(sorted), genomeRecords, threads);
 }
 
 StageResult writeTisTable(std::vector<GeneRecord>& records, const std::string& path,

@@ -2,6 +2,7 @@
 // The candidate table and the prediction table: one fixed-width line per
 // record, sorted by right end (descending), then left end (ascending).
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,11 +24,14 @@ void appendTableLine(std::string& out, const GeneRecord& record);
 
 // The whole table as text: the records sorted as above, and for a genome of
 // several records grouped by record in FASTA order, each group under ">id"
-// (empty genomeRecords: one record).
-std::string formatTisTable(std::vector<GeneRecord>& records, const std::vector<FastaRecord>& genomeRecords);
+// (empty genomeRecords: one record). threads: workers formatting the rows (0:
+// every core); the text does not depend on it.
+std::string formatTisTable(std::vector<GeneRecord>& records, const std::vector<FastaRecord>& genomeRecords,
+                           std::int32_t threads = 1);
 // The same of records held elsewhere (a correction result's), sorting the
 // pointers instead of the records.
-std::string formatTisTable(std::vector<const GeneRecord*> records, const std::vector<FastaRecord>& genomeRecords);
+std::string formatTisTable(std::vector<const GeneRecord*> records, const std::vector<FastaRecord>& genomeRecords,
+                           std::int32_t threads = 1);
 
 // Sorts records and writes them to path; fails when the file cannot be written.
 StageResult writeTisTable(std::vector<GeneRecord>& records, const std::string& path);

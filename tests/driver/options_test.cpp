@@ -41,6 +41,9 @@ TEST(Options, RefusesUnknownOptionsAndMissingValues) {
         {{"g.fa", "a.txt", "--gff3"}, "option --gff3 needs a value"},
         {{"g.fa", "a.txt", "--prefix="}, "option --prefix needs a value"},
         {{"--help=yes"}, "option --help takes no value"},
+        {{"g.fa", "a.txt", "--threads", "-1"}, "option --threads needs a whole number from 0 to 1024, not -1"},
+        {{"g.fa", "a.txt", "--threads=2x"}, "option --threads needs a whole number from 0 to 1024, not 2x"},
+        {{"g.fa", "a.txt", "--threads=1025"}, "option --threads needs a whole number from 0 to 1024, not 1025"},
     };
     for (const auto& c : cases) {
         RunOptions options;
@@ -50,9 +53,28 @@ TEST(Options, RefusesUnknownOptionsAndMissingValues) {
     }
 }
 
+TEST(Options, ThreadsDefaultToOneAndTakeZeroForEveryCore) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::int32_t threads;
+    } cases[] = {
+        {{"g.fa", "a.txt"}, 1},
+        {{"g.fa", "a.txt", "--threads", "8"}, 8},
+        {{"--threads=0", "g.fa", "a.txt"}, 0},
+        {{"g.fa", "--threads", "1024", "a.txt"}, 1024},
+    };
+    for (const auto& c : cases) {
+        RunOptions options;
+        std::string problem;
+        ASSERT_TRUE(parseOptions(c.arguments, options, problem)) << problem;
+        EXPECT_EQ(options.threads, c.threads);
+        EXPECT_EQ(options.positional, (std::vector<std::string>{"g.fa", "a.txt"}));
+    }
+}
+
 TEST(Options, HelpNamesEveryOptionAndSetting) {
     const std::string help = helpText();
-    for (const char* word : {"--settings", "--prefix", "--gff3", "--proteins", "--help", "--version", "INPUT=",
+    for (const char* word : {"--settings", "--prefix", "--gff3", "--proteins", "--threads", "--help", "--version", "INPUT=",
                              "START=", "STOP=", "UPSTREAM=", "DOWNSTREAM=", "MAXORDER=", "EXTENDED=", "GFF3"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
 }

@@ -204,5 +204,73 @@ TEST(SiteCounts, MovingAGeneGivesTheTablesOfAFreshCount) {
     EXPECT_GT(counts.upstreamPositions, 0);
 }
 
+TEST(SiteCounts, TheCascadeCountsOfEachOrderAreThoseOfACountAtThatOrder) {
+    // Non-base symbols inside some windows' extra context digits and genes
+    // whose last windows reach the strand's end: windows whole at a low order
+    // only, which the top order's table cannot hold.
+    const std::int32_t length = 20000;
+    std::string letters = testing::randomBases(length, 5);
+    for (std::int32_t p = 700; p < length; p += 1301) letters[static_cast<std::size_t>(p)] = '-';  // read as no base
+    const CodonTable codons = testing::standardCodonTable();
+    const std::int32_t maxOrder = 3;
+    const SiteWindow window{30, 20, 0};
+    std::vector<GeneRecord> genes;
+    for (std::int32_t p = 250; p + 650 < length; p += 211) {
+        GeneRecord gene;
+        gene.forward = (p / 211) % 2 == 0;
+        gene.left = p;
+        gene.right = p + 600;
+        genes.push_back(gene);
+    }
+    for (const std::int32_t right : {length - 22, length - 23, length - 24, length - 26})
+        for (const bool forward : {true, false}) {
+            GeneRecord gene;
+            gene.forward = forward;
+            gene.right = right;
+            gene.left = right - 903;
+            genes.push_back(gene);
+        }
+    // A start codon in the last codon of the forward genes at the end, and a
+    // non-base symbol in the context digits past some true sites' windows.
+    for (const GeneRecord& gene : genes) {
+        if (!gene.forward) continue;
+        if (gene.right > length - 30) letters.replace(static_cast<std::size_t>(gene.right - 3), 3, "ATG");
+        else if (gene.left % 3 == 0) letters[static_cast<std::size_t>(gene.left + 24)] = '-';
+    }
+    const BaseComposition composition = buildBaseComposition(buildEncodedGenome(encodeSequence(letters)));
+    auto strandOf = [&](const GeneRecord& gene) { return recordStrand(composition, 0, gene.forward); };
+    std::vector<TrainingSite> sites;
+    CascadeCounts cascade = emptyCascadeCounts(window, maxOrder);
+    for (const GeneRecord& gene : genes) countCascadeSites(cascade, strandOf(gene), gene, codons, window, +1, sites);
+    // Moving genes and adding worker deltas keeps them so.
+    CascadeCounts delta = emptyCascadeCounts(window, maxOrder);
+    for (std::size_t g = 0; g < genes.size(); g += 7) {
+        countCascadeSites(delta, strandOf(genes[g]), genes[g], codons, window, -1, sites);
+        genes[g].left += 3 * static_cast<std::int32_t>(g % 5 + 1);
+        countCascadeSites(delta, strandOf(genes[g]), genes[g], codons, window, +1, sites);
+    }
+    addCascadeCounts(cascade, delta);
+    std::int64_t partialWindows = 0;
+    for (std::int32_t order = 0; order <= maxOrder; ++order) {
+        SCOPED_TRACE("order " + std::to_string(order));
+        SiteWindow at = window;
+        at.order = order;
+        SiteCounts direct = emptySiteCounts(at);
+        for (const GeneRecord& gene : genes)
+            countGeneSites(direct, strandOf(gene), gene, codons, at, maxOrder, +1, sites);
+        SiteCounts carried;
+        cascadeCountsAt(cascade, order, carried);
+        EXPECT_EQ(carried.rows, direct.rows);
+        EXPECT_EQ(carried.columns, direct.columns);
+        EXPECT_EQ(carried.cells, direct.cells);
+        EXPECT_EQ(carried.upstreamBases, direct.upstreamBases);
+        EXPECT_EQ(carried.upstreamPositions, direct.upstreamPositions);
+        if (order < maxOrder)
+            for (const auto& cells : cascade.partial[static_cast<std::size_t>(order)].cells)
+                for (const std::uint32_t cell : cells) partialWindows += cell;
+    }
+    EXPECT_GT(partialWindows, 0);  // the fixture reaches the windows kept apart
+}
+
 }  // namespace
 }  // namespace velmora
