@@ -201,6 +201,7 @@ struct AccuracyCase {
     std::string name;
     bool fromProdigal;  // else from Glimmer3
     bool extended;
+    bool inputTrust;    // with the extended choice: the annotated starts stand unless clearly beaten
     int verifiedFloor;  // of the 769 experimentally verified starts
     int refSeqFloor;    // of RefSeq's starts
 };
@@ -217,7 +218,8 @@ TEST_P(EcoliAccuracy, CorrectedStartsStayAboveTheirFloors) {
     const std::string format = c.fromProdigal ? "GFF3" : "GLIMMER3";
     ScratchDir dir;
     prepare(dir, format, annotation);
-    writeFile(dir.file("settings"), settingsFor(format) + (c.extended ? "EXTENDED=1\n" : "EXTENDED=0\n"));
+    writeFile(dir.file("settings"), settingsFor(format) + (c.extended ? "EXTENDED=1\n" : "EXTENDED=0\n") +
+                                        (c.inputTrust ? "INPUT_TRUST=1\n" : ""));
     const auto run = runProgram(testing::velmoraExecutable(), {"ecoli.fna.gz", "annotation"}, dir.path());
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string table = dir.file("ecoli.fnatis_predictions.txt");
@@ -233,13 +235,15 @@ TEST_P(EcoliAccuracy, CorrectedStartsStayAboveTheirFloors) {
 }
 
 // Measured: Glimmer3 plain 739 of 766 stop-matched verified genes (96.48 %),
-// 3745 RefSeq; extended 749 (97.78 %), 3779. Prodigal plain 743 of 769
-// (96.62 %), 3806; extended 753 (97.92 %), 3845.
+// 3745 RefSeq; extended 752 (98.17 %), 3844. Prodigal plain 743 of 769
+// (96.62 %), 3806; extended 755 (98.18 %), 3910; extended with input trust
+// 753 (97.92 %), 3921, where Prodigal alone has 751 and 3889.
 INSTANTIATE_TEST_SUITE_P(Floors, EcoliAccuracy,
-                         ::testing::Values(AccuracyCase{"Glimmer3Plain", false, false, 736, 3742},
-                                           AccuracyCase{"Glimmer3Extended", false, true, 746, 3776},
-                                           AccuracyCase{"ProdigalPlain", true, false, 740, 3803},
-                                           AccuracyCase{"ProdigalExtended", true, true, 750, 3842}),
+                         ::testing::Values(AccuracyCase{"Glimmer3Plain", false, false, false, 736, 3742},
+                                           AccuracyCase{"Glimmer3Extended", false, true, false, 749, 3841},
+                                           AccuracyCase{"ProdigalPlain", true, false, false, 740, 3803},
+                                           AccuracyCase{"ProdigalExtended", true, true, false, 752, 3907},
+                                           AccuracyCase{"ProdigalExtendedTrust", true, true, true, 751, 3918}),
                          [](const ::testing::TestParamInfo<AccuracyCase>& info) { return info.param.name; });
 
 TEST_F(EcoliRun, ASplitGenomeWithProdigalGff3KeepsTheAccuracyOfTheWholeOne) {
