@@ -12,6 +12,7 @@
 #include "model/resources.h"
 #include "model/run_steps.h"
 #include "model/scoring.h"
+#include "model/start_choice.h"
 
 namespace velmora {
 
@@ -156,40 +157,10 @@ StageResult applyModel(const BaseComposition& genome, const std::vector<GeneReco
     std::vector<double> values;
     std::vector<PosteriorTriple> triples;
     for (std::size_t g = 0; g < working.size(); ++g) {
-        GeneRecord& gene = working[g];
-        gene.previousLeft = gene.left;
-        gene.previousRight = gene.right;
-        gene.left = firstStarts[g];
         const CandidateRange& range = ranges[g];
-        if (!scored[g]) continue;
-        const std::string_view strand = recordStrand(genome, static_cast<std::size_t>(gene.record), gene.forward);
-        const std::size_t count = extended ? range.count : std::min(range.count, cap);
-        const std::int32_t* positions = pool.data() + range.first;
-        triples.resize(std::max(triples.size(), count));
-        classPosteriorsOfMany(models, strand, positions, count, triples.data());
-        if (extended) {
-            const int chosen = chooseExtendedStart(state, terms, g, range, std::span<const std::int32_t>(positions, count),
-                                                   std::span<const PosteriorTriple>(triples.data(), count), values);
-            if (chosen >= 0) {
-                const PosteriorTriple& triple = triples[static_cast<std::size_t>(chosen)];
-                gene.truePosterior = triple.truePosterior;
-                gene.upstreamPosterior = triple.upstreamPosterior;
-                gene.downstreamPosterior = triple.downstreamPosterior;
-                gene.left = positions[chosen];
-            }
-        } else {
-            double best = -1.0;
-            for (std::size_t c = 0; c < count; ++c) {
-                const PosteriorTriple& triple = triples[c];
-                if (triple.truePosterior > best) {
-                    gene.truePosterior = triple.truePosterior;
-                    gene.upstreamPosterior = triple.upstreamPosterior;
-                    gene.downstreamPosterior = triple.downstreamPosterior;
-                    gene.left = positions[c];
-                    best = triple.truePosterior;
-                }
-            }
-        }
+        const PassGene passGene{firstStarts[g], static_cast<bool>(scored[g]), range.first, range.count};
+        choosePassStart(working[g], passGene, g, genome, models, pool, cap, extended ? &state : nullptr,
+                        extended ? &terms : nullptr, extended ? &range : nullptr, triples, values);
     }
     if (extended && settings.inputTrust)
         result.inputTrust = trustInputStarts(state, genome, codons, firstStarts, working);

@@ -7,64 +7,9 @@
 #include "model/reading_frames.h"
 #include "model/scoring.h"
 #include "model/site_counts.h"
+#include "model/start_choice.h"
 
 namespace velmora {
-
-namespace {
-
-// What stays fixed for a gene through a stage: the first start codon of its
-// open reading frame (it depends only on the stop codon), whether it passes
-// the scoring gate, and its candidates, uncapped, in a pool shared by all genes.
-struct StageGene {
-    std::int32_t firstStart = -1;
-    bool scored = false;
-    std::size_t firstCandidate = 0;  // index into the pool
-    std::size_t candidateCount = 0;
-};
-
-// Moves gene to the start the pass chooses among its candidates (or to its
-// first start codon when it is not scored). triples and values are scratch.
-void choosePassStart(GeneRecord& gene, const StageGene& stageGene, std::size_t g, const BaseComposition& composition,
-                     const ScoringModels& models, const std::vector<std::int32_t>& pool, std::size_t cap,
-                     ExtendedChoice* extended, const CandidateRange* range, std::vector<PosteriorTriple>& triples,
-                     std::vector<double>& values) {
-    gene.previousLeft = gene.left;
-    gene.previousRight = gene.right;
-    gene.left = stageGene.firstStart;
-    if (!stageGene.scored) return;
-    const std::string_view strand = recordStrand(composition, static_cast<std::size_t>(gene.record), gene.forward);
-    // The extended choice weighs every candidate; the cap limits what trains its tables.
-    const std::size_t count = extended ? stageGene.candidateCount : std::min(stageGene.candidateCount, cap);
-    const std::int32_t* positions = pool.data() + stageGene.firstCandidate;
-    triples.resize(std::max(triples.size(), count));
-    classPosteriorsOfMany(models, strand, positions, count, triples.data());
-    if (extended) {
-        const int chosen = chooseExtendedStart(extended->state, extended->terms, g, *range,
-                                               std::span<const std::int32_t>(positions, count),
-                                               std::span<const PosteriorTriple>(triples.data(), count), values);
-        if (chosen >= 0) {
-            const PosteriorTriple& triple = triples[static_cast<std::size_t>(chosen)];
-            gene.truePosterior = triple.truePosterior;
-            gene.upstreamPosterior = triple.upstreamPosterior;
-            gene.downstreamPosterior = triple.downstreamPosterior;
-            gene.left = positions[chosen];
-        }
-        return;
-    }
-    double best = -1.0;
-    for (std::size_t c = 0; c < count; ++c) {
-        const PosteriorTriple& triple = triples[c];
-        if (triple.truePosterior > best) {
-            gene.truePosterior = triple.truePosterior;
-            gene.upstreamPosterior = triple.upstreamPosterior;
-            gene.downstreamPosterior = triple.downstreamPosterior;
-            gene.left = positions[c];
-            best = triple.truePosterior;
-        }
-    }
-}
-
-}  // namespace
 
 StageResult trainStage(ModelParameters& parameters, const BaseComposition& composition, std::vector<GeneRecord>& genes,
                        const CodonTable& codons, const SiteWindow& window, std::int32_t maxOrder,
@@ -82,11 +27,11 @@ StageResult trainStage(ModelParameters& parameters, const BaseComposition& compo
         givenCandidates ? CandidateLists{} : listCandidates(composition, genes, firstStarts, codons, window);
     const CandidateLists& candidates = givenCandidates ? *givenCandidates : ownCandidates;
     const std::vector<std::int32_t>& pool = candidates.positions;
-    std::vector<StageGene> stageGenes(genes.size());
+    std::vector<PassGene> stageGenes(genes.size());
     for (std::size_t g = 0; g < genes.size(); ++g) {
         const std::string_view strand =
             recordStrand(composition, static_cast<std::size_t>(genes[g].record), genes[g].forward);
-        StageGene& stageGene = stageGenes[g];
+        PassGene& stageGene = stageGenes[g];
         stageGene.firstStart = firstStarts[g];
         stageGene.scored = stageGene.firstStart >= window.upstreamLength &&
                            std::int64_t{genes[g].right} + window.downstreamLength + 1 <=
@@ -155,7 +100,8 @@ StageResult trainStage(ModelParameters& parameters, const BaseComposition& compo
             std::size_t unchanged = 0;
             for (std::size_t g = begin; g < end; ++g) {
                 GeneRecord& gene = genes[g];
-                choosePassStart(gene, stageGenes[g], g, composition, models, pool, cap, extended,
+                choosePassStart(gene, stageGenes[g], g, composition, models, pool, cap,
+                                extended ? &extended->state : nullptr, extended ? &extended->terms : nullptr,
                                 extended ? &ranges[g] : nullptr, triples, workerValues[worker]);
                 if (gene.left == gene.previousLeft && gene.right == gene.previousRight) ++unchanged;
             }
