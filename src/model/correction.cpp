@@ -144,6 +144,21 @@ void collectGeneResults(const ScoringModels& models, const BaseComposition& geno
                  });
 }
 
+StageResult prepareRun(const BaseComposition& genome, const std::vector<GeneRecord>& genes,
+                       const RunSettings& settings, PreparedRun& prepared) {
+    if (StageResult failure = checkRunBounds(settings)) return failure;
+    if (StageResult failure = checkCodonSets(settings)) return failure;
+    if (StageResult failure = checkGenome(genome)) return failure;
+    if (StageResult failure = checkGenes(genome, genes)) return failure;
+    prepared.working = genes;
+    toStrandFrame(prepared.working, recordLengthsOf(genome));
+    prepared.codons = buildCodonTable(settings);
+    // Each gene's first start codon depends only on its stop codon: found once for the whole run.
+    prepared.firstStarts = findFirstStarts(genome, prepared.working, prepared.codons, settings.threads);
+    return checkRunBytes(genome, prepared.working, settings, prepared.codons, prepared.firstStarts,
+                         prepared.candidateLists, settings.threads);
+}
+
 RunSettings recommendedSettings() {
     RunSettings settings;
     settings.startCodons = {codonCode("ATG"), codonCode("GTG"), codonCode("TTG")};
@@ -160,21 +175,12 @@ StageResult correctStarts(const BaseComposition& genome, const std::vector<GeneR
                           const ProgressSink& progress) {
     result = CorrectionResult{};
     result.tally = tally;
-    if (StageResult failure = checkRunBounds(settings)) return failure;
-    if (StageResult failure = checkCodonSets(settings)) return failure;
-    if (StageResult failure = checkGenome(genome)) return failure;
-    if (StageResult failure = checkGenes(genome, genes)) return failure;
-
-    const std::vector<std::int32_t> recordLengths = recordLengthsOf(genome);
-    std::vector<GeneRecord> working = genes;
-    toStrandFrame(working, recordLengths);
-    const CodonTable codons = buildCodonTable(settings);
-    // Each gene's first start codon depends only on its stop codon: found once for the whole run.
-    const std::vector<std::int32_t> firstStarts = findFirstStarts(genome, working, codons, settings.threads);
-    CandidateLists candidateLists;
-    if (StageResult failure =
-            checkRunBytes(genome, working, settings, codons, firstStarts, candidateLists, settings.threads))
-        return failure;
+    PreparedRun prepared;
+    if (StageResult failure = prepareRun(genome, genes, settings, prepared)) return failure;
+    std::vector<GeneRecord>& working = prepared.working;
+    const CodonTable& codons = prepared.codons;
+    const std::vector<std::int32_t>& firstStarts = prepared.firstStarts;
+    const CandidateLists& candidateLists = prepared.candidateLists;
 
     report(progress, ProgressEvent::Kind::CascadeStarted, 0);
     ModelParameters parameters;

@@ -110,20 +110,13 @@ StageResult applyModel(const BaseComposition& genome, const std::vector<GeneReco
     result = CorrectionResult{};
     result.tally = tally;
     if (StageResult failure = checkModelSettings(model, settings)) return failure;
-    if (StageResult failure = checkRunBounds(settings)) return failure;
-    if (StageResult failure = checkCodonSets(settings)) return failure;
     if (StageResult failure = checkModelShape(model)) return failure;
-    if (StageResult failure = checkGenome(genome)) return failure;
-    if (StageResult failure = checkGenes(genome, genes)) return failure;
-
-    const std::vector<std::int32_t> recordLengths = recordLengthsOf(genome);
-    std::vector<GeneRecord> working = genes;
-    toStrandFrame(working, recordLengths);
-    const CodonTable codons = buildCodonTable(settings);
-    const std::vector<std::int32_t> firstStarts = findFirstStarts(genome, working, codons);
-    CandidateLists candidateLists;
-    if (StageResult failure = checkRunBytes(genome, working, settings, codons, firstStarts, candidateLists))
-        return failure;
+    PreparedRun prepared;
+    if (StageResult failure = prepareRun(genome, genes, settings, prepared)) return failure;
+    std::vector<GeneRecord>& working = prepared.working;
+    const CodonTable& codons = prepared.codons;
+    const std::vector<std::int32_t>& firstStarts = prepared.firstStarts;
+    const CandidateLists& candidateLists = prepared.candidateLists;
 
     const SiteWindow window{settings.upstreamLength, settings.downstreamLength, settings.maxOrder};
     const ScoringModels models = prepareScoring(model.parameters, window);

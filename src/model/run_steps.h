@@ -23,6 +23,19 @@ StageResult checkGenes(const BaseComposition& genome, const std::vector<GeneReco
 
 std::vector<std::int32_t> recordLengthsOf(const BaseComposition& genome);
 
+// What every run needs before it scores: the genes in the strand frame, the
+// codon table, each gene's first start codon and its candidates.
+struct PreparedRun {
+    std::vector<GeneRecord> working;        // the genes, strand frame
+    CodonTable codons;
+    std::vector<std::int32_t> firstStarts;  // per gene; -1 when its frame holds no start codon
+    CandidateLists candidateLists;
+};
+
+// Checks the settings, genome and genes and the run's memory bound, and fills prepared.
+StageResult prepareRun(const BaseComposition& genome, const std::vector<GeneRecord>& genes,
+                       const RunSettings& settings, PreparedRun& prepared);
+
 // result.genes and result.candidates from the final starts working (strand
 // frame) of genes (file frame): every candidate of every gene with room for
 // its windows scored by models.
