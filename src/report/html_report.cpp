@@ -21,7 +21,7 @@ constexpr const char* styleSheet = R"(<style>
 body{font-family:system-ui,-apple-system,"Segoe UI",Helvetica,Arial,sans-serif;margin:1.5em auto;max-width:70em;padding:0 1em;color:#111;background:#fff;line-height:1.4}
 h1{font-size:1.5em;margin-bottom:.2em}h2{font-size:1.2em;border-bottom:1px solid #999;margin-top:1.6em}
 table{border-collapse:collapse;margin:.5em 0;font-size:.9em}th,td{border:1px solid #bbb;padding:.2em .5em;text-align:left}
-td.n,th.n{text-align:right;font-variant-numeric:tabular-nums}td{white-space:nowrap}caption{text-align:left;font-weight:600;padding:.2em 0;white-space:nowrap}
+td.n,th.n{text-align:right;font-variant-numeric:tabular-nums}td{white-space:nowrap}#run th{white-space:nowrap}#run td{white-space:normal;overflow-wrap:anywhere}caption{text-align:left;font-weight:600;padding:.2em 0;white-space:nowrap}
 .counts td{font-size:1.1em}.note{color:#444;font-size:.9em}figure{margin:.8em 0;break-inside:avoid}figcaption{font-size:.9em;color:#333}
 svg{max-width:100%;height:auto;overflow:visible}svg text{font-family:inherit}
 .tick,.position{font-size:9px;fill:#222}.position{font-size:9px}.count{font-size:8px;fill:#222}.codon{font-size:11px;font-weight:600}

@@ -1,9 +1,11 @@
 """results/multiqc_report.html over the folders of every genome that ran.
 
-Failed genomes are left out (their folders hold no Velmora output). The folders
-go to MultiQC as a file list, which no number of genomes can make too long for
-a command line. When no genome ran, MultiQC writes nothing, so a short page
-saying so takes the report's place.
+Failed genomes are left out (their folders hold no Velmora output). MultiQC
+gets only each genome's custom-content files (NAME_velmora_mqc.json, ...):
+given the folders it searches every output for all its modules, ten times
+slower (3.5 s per E. coli folder). They go as a file list, which no number of
+genomes can make too long for a command line. When no genome ran, MultiQC
+writes nothing, so a short page saying so takes the report's place.
 """
 
 import html
@@ -20,17 +22,23 @@ names = list(snakemake.params.names)  # noqa: F821
 report = snakemake.output[0]  # noqa: F821
 log = snakemake.log[0]  # noqa: F821
 
+
+def custom_content(folder):
+    return sorted(os.path.join(folder, entry) for entry in os.listdir(folder) if "_mqc." in entry)
+
+
 folders = [os.path.join(outdir, name) for name in names
            if read_status(os.path.join(outdir, name, f"{name}.status"))[0] == "ok"]
-file_list = os.path.join(outdir, "logs", "multiqc_folders.txt")
+files = [path for folder in folders for path in custom_content(folder)]
+file_list = os.path.join(outdir, "logs", "multiqc_files.txt")
 os.makedirs(os.path.dirname(file_list), exist_ok=True)
 with open(file_list, "w", encoding="utf-8") as handle:
-    handle.writelines(folder + "\n" for folder in folders)
+    handle.writelines(path + "\n" for path in files)
 
 if os.path.exists(report):
     os.remove(report)
 with open(log, "w", encoding="utf-8") as handle:
-    if folders:
+    if files:
         subprocess.run([multiqc, "--force", "--no-ansi", "--title", "Velmora",
                         "--outdir", outdir, "--filename", os.path.basename(report),
                         "--file-list", file_list],
