@@ -76,9 +76,23 @@ void sortIntoTable(std::vector<const GeneRecord*>& records, bool grouped, std::i
                                keys.begin() + static_cast<std::ptrdiff_t>(begin + width),
                                keys.begin() + static_cast<std::ptrdiff_t>(std::min(keys.size(), begin + 2 * width)),
                                before);
-    std::vector<const GeneRecord*> sorted(records.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) sorted[i] = records[keys[i].minor & 0xFFFFFFFFu];
-    records.swap(sorted);
+    // records[i] becomes the record at the i-th key's position, cycle by
+    // cycle in place (no second list at the run's peak); a placed key points at itself.
+    auto from = [&](std::size_t i) { return static_cast<std::size_t>(keys[i].minor & 0xFFFFFFFFu); };
+    auto place = [&](std::size_t i) { keys[i].minor = (keys[i].minor & ~std::uint64_t{0xFFFFFFFFu}) | i; };
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (from(i) == i) continue;
+        const GeneRecord* const first = records[i];
+        std::size_t j = i;
+        while (from(j) != i) {
+            const std::size_t k = from(j);
+            records[j] = records[k];
+            place(j);
+            j = k;
+        }
+        records[j] = first;
+        place(j);
+    }
 }
 
 // What the table writes: for each genome record (one group when not
