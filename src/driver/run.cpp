@@ -170,7 +170,7 @@ int runVelmora(const std::vector<std::string>& arguments, std::ostream& console)
     // Every output is staged in full before any replaces an earlier one.
     OutputSet outputSet;
     if (StageResult failure =
-            stageOutput(outputSet, candidatesPath, formatTisTable(candidateSitesOf(result), composition.records, settings.threads)))
+            stageTisTable(outputSet, candidatesPath, candidateSitesOf(result), composition.records, settings.threads))
         return stop(console, *failure);
     std::vector<GeneRecord> corrected = correctedGenesOf(result);
     // The feature files come first: the table formatter reorders the genes.
@@ -183,7 +183,7 @@ int runVelmora(const std::vector<std::string>& arguments, std::ostream& console)
         if (StageResult failure = stageOutput(outputSet, options.proteinsPath, formatProteins(corrected, composition)))
             return stop(console, *failure);
     }
-    if (StageResult failure = stageOutput(outputSet, tablePath, formatTisTable(corrected, composition.records, settings.threads)))
+    if (StageResult failure = stageTisTable(outputSet, tablePath, corrected, composition.records, settings.threads))
         return stop(console, *failure);
     if (StageResult failure =
             stageOutput(outputSet, parameterPath, formatParameterFile(result.parameters, settings.maxOrder)))

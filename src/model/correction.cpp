@@ -100,7 +100,7 @@ std::vector<std::int32_t> recordLengthsOf(const BaseComposition& genome) {
 // Gene g's result and its candidates' entries (from gene.firstCandidate on).
 void fillGeneResult(std::size_t g, const std::vector<GeneRecord>& genes, const std::vector<GeneRecord>& working,
                     const std::vector<std::int32_t>& recordLengths, const ScoredGene& scored,
-                    const std::vector<GeneRecord>& sites, CorrectionResult& result) {
+                    CorrectionResult& result) {
     GeneResult& gene = result.genes[g];
     gene.initial = genes[g];
     gene.corrected = working[g];
@@ -115,9 +115,8 @@ void fillGeneResult(std::size_t g, const std::vector<GeneRecord>& genes, const s
     gene.scored = scored.scored;
     gene.candidateCount = scored.count;
     for (std::size_t c = 0; c < scored.count; ++c) {
-        const GeneRecord& site = sites[scored.first + c];
-        const bool chosen = site.left == gene.corrected.left && site.right == gene.corrected.right;
-        result.candidates[gene.firstCandidate + c] = CandidateResult{site, chosen};
+        CandidateResult& candidate = result.candidates[gene.firstCandidate + c];
+        candidate.chosen = candidate.site.left == gene.corrected.left && candidate.site.right == gene.corrected.right;
     }
 }
 
@@ -127,10 +126,11 @@ void collectGeneResults(const ScoringModels& models, const BaseComposition& geno
                         const CandidateLists& candidateLists, CorrectionResult& result, std::int32_t threads) {
     const std::vector<std::int32_t> recordLengths = recordLengthsOf(genome);
     std::vector<ScoredGene> scoredGenes;
-    const std::vector<GeneRecord> sites = scoreAllCandidates(models, genome, working, codons, maxOrder, firstStarts,
-                                                             &candidateLists, &scoredGenes, threads);
+    // The scorer writes the sites into the result's entries, gene by gene in
+    // order, so each gene's entries start where its scored candidates do.
+    scoreAllCandidates(models, genome, working, codons, maxOrder, firstStarts, candidateLists, scoredGenes, threads,
+                       result.candidates);
     result.genes.resize(genes.size());
-    result.candidates.resize(sites.size());
     std::size_t next = 0;
     for (std::size_t g = 0; g < genes.size(); ++g) {
         result.genes[g].firstCandidate = next;
@@ -140,7 +140,7 @@ void collectGeneResults(const ScoringModels& models, const BaseComposition& geno
     forEachBlock(workerCount(threads, genes.size()), genes.size(),
                  [&](std::size_t, std::size_t, std::size_t begin, std::size_t end) {
                      for (std::size_t g = begin; g < end; ++g)
-                         fillGeneResult(g, genes, working, recordLengths, scoredGenes[g], sites, result);
+                         fillGeneResult(g, genes, working, recordLengths, scoredGenes[g], result);
                  });
 }
 

@@ -147,11 +147,17 @@ void classPosteriorsOfMany(const ScoringModels& models, std::string_view strand,
     }
 }
 
-std::vector<GeneRecord> scoreAllCandidates(const ScoringModels& models, const BaseComposition& composition,
-                                           std::vector<GeneRecord> genes, const CodonTable& codons,
-                                           std::int32_t maxOrder, const std::vector<std::int32_t>& givenFirstStarts,
-                                           const CandidateLists* givenCandidates,
-                                           std::vector<ScoredGene>* scoredGenes, std::int32_t threads) {
+namespace {
+
+GeneRecord& siteOf(GeneRecord& entry) { return entry; }
+GeneRecord& siteOf(CandidateResult& entry) { return entry.site; }
+
+// scoreAllCandidates into entries of either kind, each holding one site.
+template <typename Entry>
+void scoreInto(const ScoringModels& models, const BaseComposition& composition, std::vector<GeneRecord> genes,
+               const CodonTable& codons, std::int32_t maxOrder, const std::vector<std::int32_t>& givenFirstStarts,
+               const CandidateLists* givenCandidates, std::vector<ScoredGene>* scoredGenes, std::int32_t threads,
+               std::vector<Entry>& candidates) {
     const std::vector<std::int32_t> firstStarts =
         givenFirstStarts.empty() ? findFirstStarts(composition, genes, codons) : givenFirstStarts;
     const CandidateLists ownCandidates =
@@ -173,7 +179,7 @@ std::vector<GeneRecord> scoreAllCandidates(const ScoringModels& models, const Ba
         placed[g] = ScoredGene{true, total, lists.count[g]};
         total += lists.count[g];
     }
-    std::vector<GeneRecord> candidates(total);
+    candidates.assign(total, Entry{});
     const std::size_t workers = workerCount(threads, genes.size());
     std::vector<std::vector<PosteriorTriple>> workerTriples(workers);
     forEachBlock(workers, genes.size(), [&](std::size_t worker, std::size_t, std::size_t begin, std::size_t end) {
@@ -188,10 +194,10 @@ std::vector<GeneRecord> scoreAllCandidates(const ScoringModels& models, const Ba
             const std::size_t count = placed[g].count;
             triples.resize(std::max(triples.size(), count));
             classPosteriorsOfMany(models, strand, starts, count, triples.data());
-            GeneRecord* out = candidates.data() + placed[g].first;
+            Entry* out = candidates.data() + placed[g].first;
             for (std::size_t c = 0; c < count; ++c) {
                 const PosteriorTriple& triple = triples[c];
-                GeneRecord& candidate = out[c];
+                GeneRecord& candidate = siteOf(out[c]);
                 candidate = gene;
                 candidate.left = starts[c];
                 geneToFileFrame(candidate, size);
@@ -202,7 +208,28 @@ std::vector<GeneRecord> scoreAllCandidates(const ScoringModels& models, const Ba
         }
     });
     if (scoredGenes) *scoredGenes = std::move(placed);
+}
+
+}  // namespace
+
+std::vector<GeneRecord> scoreAllCandidates(const ScoringModels& models, const BaseComposition& composition,
+                                           std::vector<GeneRecord> genes, const CodonTable& codons,
+                                           std::int32_t maxOrder, const std::vector<std::int32_t>& givenFirstStarts,
+                                           const CandidateLists* givenCandidates,
+                                           std::vector<ScoredGene>* scoredGenes, std::int32_t threads) {
+    std::vector<GeneRecord> candidates;
+    scoreInto(models, composition, std::move(genes), codons, maxOrder, givenFirstStarts, givenCandidates, scoredGenes,
+              threads, candidates);
     return candidates;
+}
+
+void scoreAllCandidates(const ScoringModels& models, const BaseComposition& composition,
+                        std::vector<GeneRecord> genes, const CodonTable& codons, std::int32_t maxOrder,
+                        const std::vector<std::int32_t>& firstStarts, const CandidateLists& candidateLists,
+                        std::vector<ScoredGene>& scoredGenes, std::int32_t threads,
+                        std::vector<CandidateResult>& candidates) {
+    scoreInto(models, composition, std::move(genes), codons, maxOrder, firstStarts, &candidateLists, &scoredGenes,
+              threads, candidates);
 }
 
 }  // namespace velmora

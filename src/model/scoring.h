@@ -11,6 +11,7 @@
 #include "model/candidates.h"
 #include "model/reading_frames.h"
 #include "model/site_model.h"
+#include "velmora/correction.h"
 
 namespace velmora {
 
@@ -85,5 +86,12 @@ std::vector<GeneRecord> scoreAllCandidates(const ScoringModels& models, const Ba
                                            const CandidateLists* candidates = nullptr,
                                            std::vector<ScoredGene>* scoredGenes = nullptr,
                                            std::int32_t threads = 1);
+// The same straight into a correction result's entries (chosen left false),
+// so the sites are never held twice.
+void scoreAllCandidates(const ScoringModels& models, const BaseComposition& composition,
+                        std::vector<GeneRecord> genes, const CodonTable& codons, std::int32_t maxOrder,
+                        const std::vector<std::int32_t>& firstStarts, const CandidateLists& candidateLists,
+                        std::vector<ScoredGene>& scoredGenes, std::int32_t threads,
+                        std::vector<CandidateResult>& candidates);
 
 }  // namespace velmora

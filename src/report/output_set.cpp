@@ -78,7 +78,7 @@ void removeTemp(const std::string& path) {
     forgetTempFile(path);
 }
 
-bool writeAll(int fd, const std::string& text) {
+bool writeAll(int fd, std::string_view text) {
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = write(fd, text.data() + done, text.size() - done);
@@ -159,6 +159,60 @@ StageResult stageOutput(OutputSet& set, const std::string& path, const std::stri
         return couldNotWrite(path, error);
     }
     set.staged.push_back(std::move(output));
+    return std::nullopt;
+}
+
+StagedStream::~StagedStream() {
+    if (fd >= 0) close(fd);
+    removeTemp(output.temp);
+}
+
+StageResult beginStagedOutput(const std::string& path, StagedStream& stream) {
+    stream.output = StagedOutput{path, resolveTarget(path), {}, {}};
+    struct stat status {};
+    const bool exists = stat(stream.output.target.c_str(), &status) == 0;
+    if (exists && S_ISDIR(status.st_mode)) return cannotWrite(path, EISDIR);
+    // A device or pipe cannot be replaced; it takes the text at commit.
+    if (exists && !S_ISREG(status.st_mode)) return std::nullopt;
+    stream.fd = createTemp(stream.output.target, stream.output.temp);
+    if (stream.fd < 0) {
+        stream.output.temp.clear();
+        return cannotWrite(path, errno);
+    }
+    // A replaced file keeps its permissions, as when it is overwritten in place.
+    if (exists) (void)fchmod(stream.fd, status.st_mode & 07777);
+    return std::nullopt;
+}
+
+StageResult appendStagedOutput(StagedStream& stream, std::string_view text) {
+    if (stream.output.temp.empty()) {
+        stream.output.text.append(text);
+        return std::nullopt;
+    }
+    if (writeAll(stream.fd, text)) return std::nullopt;
+    const int error = errno;
+    close(stream.fd);
+    stream.fd = -1;
+    removeTemp(stream.output.temp);
+    stream.output.temp.clear();
+    return couldNotWrite(stream.output.shown, error);
+}
+
+StageResult finishStagedOutput(OutputSet& set, StagedStream& stream) {
+    if (!stream.output.temp.empty()) {
+        const bool synced = syncFile(stream.fd);
+        const int syncError = errno;
+        const bool closed = close(stream.fd) == 0;
+        stream.fd = -1;
+        if (!synced || !closed) {
+            const int error = synced ? errno : syncError;
+            removeTemp(stream.output.temp);
+            stream.output.temp.clear();
+            return couldNotWrite(stream.output.shown, error);
+        }
+    }
+    set.staged.push_back(std::move(stream.output));
+    stream.output = StagedOutput{};
     return std::nullopt;
 }
 

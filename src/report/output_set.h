@@ -7,6 +7,7 @@
 // atomic per file; the set may then mix the two runs' files).
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "input/failure.h"
@@ -39,6 +40,26 @@ StageResult checkOutputWritable(const std::string& path);
 // the umask, or that of the file it replaces), flushed, synced and closed,
 // each step checked. Fails naming path; nothing of it is then left behind.
 StageResult stageOutput(OutputSet& set, const std::string& path, const std::string& text);
+
+// An output written piece by piece into its temporary file, so a large text
+// need never be held whole. Begun, appended to and finished in that order;
+// the output joins its set only when finished, and one abandoned part-way
+// leaves nothing behind.
+struct StagedStream {
+    StagedOutput output;
+    int fd = -1;  // open while the text goes to a temporary file
+    StagedStream() = default;
+    StagedStream(const StagedStream&) = delete;
+    StagedStream& operator=(const StagedStream&) = delete;
+    ~StagedStream();
+};
+
+// Starts an output at path as stageOutput does; fails naming path.
+StageResult beginStagedOutput(const std::string& path, StagedStream& stream);
+// Writes the next piece of the text; fails naming the path, and the stream is then closed and its file removed.
+StageResult appendStagedOutput(StagedStream& stream, std::string_view text);
+// Flushes, syncs and closes the file and adds the output to set.
+StageResult finishStagedOutput(OutputSet& set, StagedStream& stream);
 
 // Renames every staged file over its target, then syncs their folders.
 // Interruption signals are held back meanwhile, so a signal finds either no

@@ -9,6 +9,7 @@
 #include "model/parallel_blocks.h"
 
 #include "report/output_file.h"
+#include "report/output_set.h"
 #include "report/table_layout.h"
 
 namespace velmora {
@@ -75,9 +76,23 @@ void sortIntoTable(std::vector<const GeneRecord*>& records, bool grouped, std::i
                                keys.begin() + static_cast<std::ptrdiff_t>(begin + width),
                                keys.begin() + static_cast<std::ptrdiff_t>(std::min(keys.size(), begin + 2 * width)),
                                before);
-    std::vector<const GeneRecord*> sorted(records.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) sorted[i] = records[keys[i].minor & 0xFFFFFFFFu];
-    records.swap(sorted);
+    // records[i] becomes the record at the i-th key's position, cycle by
+    // cycle in place (no second list at the run's peak); a placed key points at itself.
+    auto from = [&](std::size_t i) { return static_cast<std::size_t>(keys[i].minor & 0xFFFFFFFFu); };
+    auto place = [&](std::size_t i) { keys[i].minor = (keys[i].minor & ~std::uint64_t{0xFFFFFFFFu}) | i; };
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (from(i) == i) continue;
+        const GeneRecord* const first = records[i];
+        std::size_t j = i;
+        while (from(j) != i) {
+            const std::size_t k = from(j);
+            records[j] = records[k];
+            place(j);
+            j = k;
+        }
+        records[j] = first;
+        place(j);
+    }
 }
 
 // What the table writes: for each genome record (one group when not
@@ -96,9 +111,10 @@ void appendGroups(std::string& text, const std::vector<const GeneRecord*>& recor
     }
 }
 
-// The rows formatted by workers straight into their places: every row is
-// one line of the fixed width unless a number outgrows its field, and then
-// false is returned and text is to be written row after row instead.
+// The rows of groups (consecutive ranges from the first group's begin)
+// formatted by workers straight into their places: every row is one line of
+// the fixed width unless a number outgrows its field, and then false is
+// returned and text is to be written row after row instead.
 bool formatRowsInPlace(std::string& text, const std::vector<const GeneRecord*>& records,
                        const std::vector<TableGroup>& groups, std::int32_t threads) {
     constexpr std::size_t line = tableLineLength + 1;
@@ -122,13 +138,14 @@ bool formatRowsInPlace(std::string& text, const std::vector<const GeneRecord*>& 
         text.replace(offset, group.header.size(), group.header);
         offset += group.header.size() + (group.end - group.begin) * line;
     }
-    const std::size_t rows = groups.empty() ? 0 : groups.back().end;
+    const std::size_t first = groups.empty() ? 0 : groups.front().begin;
+    const std::size_t rows = groups.empty() ? 0 : groups.back().end - first;
     std::atomic<bool> regular{true};
     const std::size_t workers = workerCount(threads, rows);
     forEachBlock(workers, rows, [&](std::size_t, std::size_t, std::size_t begin, std::size_t end) {
         std::string row;
         row.reserve(tableLineReserve);
-        for (std::size_t i = begin; i < end; ++i) {
+        for (std::size_t i = first + begin; i < first + end; ++i) {
             if (records[i] == nullptr) continue;
             row.clear();
             appendTableLine(row, *records[i]);
@@ -142,15 +159,30 @@ bool formatRowsInPlace(std::string& text, const std::vector<const GeneRecord*>& 
     return regular;
 }
 
-}  // namespace
+// The text of groups, as the workers or row after row give it alike.
+void formatGroups(std::string& text, const std::vector<const GeneRecord*>& records,
+                  const std::vector<TableGroup>& groups, std::int32_t threads) {
+    if (threads != 1 && formatRowsInPlace(text, records, groups, threads)) return;
+    text.clear();
+    std::size_t rows = 0;
+    for (const TableGroup& group : groups) rows += group.end - group.begin;
+    text.reserve(rows * tableLineReserve);
+    appendGroups(text, records, groups);
+}
 
-std::string formatTisTable(std::vector<const GeneRecord*> records, const std::vector<FastaRecord>& genomeRecords,
-                           std::int32_t threads) {
+// The table's records in table order and its groups.
+struct TablePlan {
+    std::vector<const GeneRecord*> records;
+    std::vector<TableGroup> groups;
+};
+
+TablePlan planTable(std::vector<const GeneRecord*> records, const std::vector<FastaRecord>& genomeRecords,
+                    std::int32_t threads) {
+    TablePlan plan;
     const bool grouped = genomeRecords.size() > 1;
     sortIntoTable(records, grouped, threads);
-    std::vector<TableGroup> groups;
     if (!grouped) {
-        groups.push_back({std::string(), 0, records.size()});
+        plan.groups.push_back({std::string(), 0, records.size()});
     } else {
         // Rows of a record the genome lacks end the table, as they always have.
         std::size_t next = 0;
@@ -159,17 +191,68 @@ std::string formatTisTable(std::vector<const GeneRecord*> records, const std::ve
             for (; next < records.size() && records[next]->record == static_cast<std::int32_t>(r); ++next) {
             }
             group.end = next;
-            groups.push_back(std::move(group));
+            plan.groups.push_back(std::move(group));
         }
     }
-    std::string text;
     // Rows outside every group are not written; the workers skip them.
-    for (std::size_t i = groups.empty() ? 0 : groups.back().end; i < records.size(); ++i) records[i] = nullptr;
-    if (threads != 1 && formatRowsInPlace(text, records, groups, threads)) return text;
-    text.clear();
-    text.reserve(records.size() * tableLineReserve);
-    appendGroups(text, records, groups);
+    for (std::size_t i = plan.groups.empty() ? 0 : plan.groups.back().end; i < records.size(); ++i)
+        records[i] = nullptr;
+    plan.records = std::move(records);
+    return plan;
+}
+
+// The groups' parts holding rows [begin, end) of the table, each header in
+// the piece its group's first row falls in (the last piece takes the
+// headers of the empty groups at the table's end).
+std::vector<TableGroup> piece(const TablePlan& plan, std::size_t begin, std::size_t end) {
+    const std::size_t rows = plan.groups.empty() ? 0 : plan.groups.back().end;
+    std::vector<TableGroup> groups;
+    for (const TableGroup& group : plan.groups) {
+        const bool header = group.begin >= begin && (group.begin < end || end == rows);
+        const std::size_t from = std::max(begin, group.begin);
+        const std::size_t to = std::min(end, group.end);
+        if (!header && from >= to) continue;
+        groups.push_back({header ? group.header : std::string(), std::max(from, begin), std::max(to, from)});
+    }
+    return groups;
+}
+
+}  // namespace
+
+std::string formatTisTable(std::vector<const GeneRecord*> records, const std::vector<FastaRecord>& genomeRecords,
+                           std::int32_t threads) {
+    const TablePlan plan = planTable(std::move(records), genomeRecords, threads);
+    std::string text;
+    formatGroups(text, plan.records, plan.groups, threads);
     return text;
+}
+
+StageResult stageTisTable(OutputSet& set, const std::string& path, std::vector<const GeneRecord*> records,
+                          const std::vector<FastaRecord>& genomeRecords, std::int32_t threads) {
+    const TablePlan plan = planTable(std::move(records), genomeRecords, threads);
+    StagedStream stream;
+    if (StageResult failure = beginStagedOutput(path, stream)) return failure;
+    // Pieces of some 5 MB: enough rows for every worker, never the whole table in memory.
+    constexpr std::size_t pieceRows = std::size_t{1} << 16;
+    const std::size_t rows = plan.groups.empty() ? 0 : plan.groups.back().end;
+    std::string text;
+    std::size_t begin = 0;
+    do {
+        const std::size_t end = std::min(rows, begin + pieceRows);
+        formatGroups(text, plan.records, piece(plan, begin, end), threads);
+        if (StageResult failure = appendStagedOutput(stream, text)) return failure;
+        begin = end;
+    } while (begin < rows);
+    return finishStagedOutput(set, stream);
+}
+
+StageResult stageTisTable(OutputSet& set, const std::string& path, std::vector<GeneRecord>& records,
+                          const std::vector<FastaRecord>& genomeRecords, std::int32_t threads) {
+    sortForTable(records);
+    std::vector<const GeneRecord*> sorted;
+    sorted.reserve(records.size());
+    for (const GeneRecord& record : records) sorted.push_back(&record);
+    return stageTisTable(set, path, std::move(sorted), genomeRecords, threads);
 }
 
 std::string formatTisTable(std::vector<GeneRecord>& records, const std::vector<FastaRecord>& genomeRecords,

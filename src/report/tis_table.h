@@ -33,6 +33,14 @@ std::string formatTisTable(std::vector<GeneRecord>& records, const std::vector<F
 std::string formatTisTable(std::vector<const GeneRecord*> records, const std::vector<FastaRecord>& genomeRecords,
                            std::int32_t threads = 1);
 
+// The same tables staged into set piece by piece, never held whole; the file
+// holds exactly the text formatTisTable gives.
+struct OutputSet;
+StageResult stageTisTable(OutputSet& set, const std::string& path, std::vector<GeneRecord>& records,
+                          const std::vector<FastaRecord>& genomeRecords, std::int32_t threads = 1);
+StageResult stageTisTable(OutputSet& set, const std::string& path, std::vector<const GeneRecord*> records,
+                          const std::vector<FastaRecord>& genomeRecords, std::int32_t threads = 1);
+
 // Sorts records and writes them to path; fails when the file cannot be written.
 StageResult writeTisTable(std::vector<GeneRecord>& records, const std::string& path);
 

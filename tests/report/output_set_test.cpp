@@ -70,6 +70,37 @@ TEST(OutputSet, AnAbandonedOrInterruptedSetLeavesNothingBehind) {
     EXPECT_EQ(readFile(dir.file("a.txt")), "earlier a\n");
 }
 
+TEST(OutputSet, AStreamJoinsItsSetWhenFinishedAndLeavesNothingWhenAbandoned) {
+    ScratchDir dir;
+    writeFile(dir.file("a.txt"), "earlier a\n");
+    {
+        OutputSet set;
+        StagedStream stream;
+        ASSERT_FALSE(beginStagedOutput(dir.file("a.txt"), stream));
+        ASSERT_FALSE(appendStagedOutput(stream, "new "));
+        EXPECT_EQ(tempFilesIn(dir.path()).size(), 1u);
+    }
+    EXPECT_TRUE(tempFilesIn(dir.path()).empty()) << "an abandoned stream removes its file";
+    EXPECT_EQ(readFile(dir.file("a.txt")), "earlier a\n");
+
+    OutputSet set;
+    StagedStream stream;
+    ASSERT_FALSE(beginStagedOutput(dir.file("a.txt"), stream));
+    for (const char* piece : {"new ", "", "a\n"}) ASSERT_FALSE(appendStagedOutput(stream, piece));
+    ASSERT_FALSE(finishStagedOutput(set, stream));
+    ASSERT_FALSE(stageOutput(set, dir.file("b.txt"), "new b\n"));
+    EXPECT_EQ(readFile(dir.file("a.txt")), "earlier a\n");
+    ASSERT_FALSE(commitOutputs(set));
+    EXPECT_EQ(readFile(dir.file("a.txt")), "new a\n");
+    EXPECT_EQ(readFile(dir.file("b.txt")), "new b\n");
+    EXPECT_TRUE(tempFilesIn(dir.path()).empty());
+
+    StagedStream missing;
+    const StageResult failure = beginStagedOutput(dir.file("missing/a.txt"), missing);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message.rfind("Output file " + dir.file("missing/a.txt") + " cannot be written", 0), 0u);
+}
+
 TEST(OutputSet, FailuresNameTheOutputAndLeaveTheOthersAlone) {
     ScratchDir dir;
     fs::create_directory(dir.file("folder"));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "report/output_set.h"
 #include "support/test_support.h"
 
 namespace velmora {
@@ -68,6 +69,57 @@ TEST(TisTable, WritesTheFileAndReportsFailures) {
     if (testing::runProgram("/bin/sh", {"-c", "test -w /dev/full"}, "").status == 0) {
         const StageResult full = writeTisTable(two, "/dev/full");
         ASSERT_TRUE(full) << "a write that fails is reported";
+    }
+}
+
+// The staged table is written in pieces of many rows; its file must be the
+// formatted text whatever the piece borders cut: a group across borders,
+// empty groups at the start, between pieces and at the end, rows of a record
+// the genome lacks.
+TEST(TisTable, StagedInPiecesIsTheFormattedText) {
+    const auto genomeOf = [](std::size_t count) {
+        std::vector<FastaRecord> genome(count);
+        for (std::size_t r = 0; r < count; ++r) genome[r].id = std::string("r").append(std::to_string(r));
+        return genome;
+    };
+    const auto genesOn = [](const std::vector<std::pair<std::int32_t, std::int32_t>>& counts) {
+        std::vector<GeneRecord> genes;
+        for (const auto& [recordIndex, count] : counts)
+            for (std::int32_t i = 0; i < count; ++i) {
+                GeneRecord gene = record(1 + 3 * (i % 5000), 100000 - i, i % 2 == 0, i * 1e-6, 0.5, 1.0 / (i + 1));
+                gene.record = recordIndex;
+                genes.push_back(gene);
+            }
+        return genes;
+    };
+    const struct {
+        const char* name;
+        std::size_t records;
+        std::vector<std::pair<std::int32_t, std::int32_t>> genes;  // record, gene count
+    } cases[] = {
+        {"one record", 1, {{0, 150000}}},
+        {"no rows", 3, {}},
+        {"empty groups around the borders", 6, {{1, 65536}, {3, 70000}, {5, 1}}},
+        {"rows of a missing record", 2, {{0, 65537}, {2, 10}}},
+    };
+    for (const auto& c : cases) {
+        for (std::int32_t threads : {1, 3}) {
+            SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+            std::vector<GeneRecord> formatted = genesOn(c.genes);
+            std::vector<GeneRecord> staged = formatted;
+            const std::vector<FastaRecord> genome = genomeOf(c.records);
+            testing::ScratchDir dir;
+            OutputSet set;
+            ASSERT_FALSE(stageTisTable(set, dir.file("table.txt"), staged, genome, threads));
+            ASSERT_FALSE(commitOutputs(set));
+            EXPECT_EQ(testing::readFile(dir.file("table.txt")), formatTisTable(formatted, genome, threads));
+        }
+    }
+    if (testing::runProgram("/bin/sh", {"-c", "test -w /dev/full"}, "").status == 0) {
+        OutputSet set;
+        std::vector<GeneRecord> genes = genesOn({{0, 10}});
+        ASSERT_FALSE(stageTisTable(set, "/dev/full", genes, {}));
+        EXPECT_TRUE(commitOutputs(set)) << "a device takes the text at commit, and a failed write is reported";
     }
 }
 
