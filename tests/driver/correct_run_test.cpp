@@ -175,7 +175,9 @@ TEST(CorrectRun, ErrorsAreOneLineAndWriteNothing) {
         {{"--translation-table", "12", genome, genes}, 2, "velmora correct: --translation-table takes 11, 4 or 25"},
         {{"--frobnicate", genome, genes}, 2, "velmora correct: unknown option --frobnicate"},
         {{"--model", "m.txt", genome, genes}, 1, "Model file m.txt"},
-        {{"--model", "afile", genome, genes}, 1, "Model file afile"},
+        {{"--model", "afile", genome, genes}, 1, "Model file afile is not a Velmora model"},
+        {{"--model", "cut.model.txt", genome, genes}, 1, "Model file cut.model.txt is truncated"},
+        {{"--model", "future.model.txt", genome, genes}, 1, "Model file future.model.txt is of format \"2\""},
         {{"--starts", "", genome, genes}, 2, "velmora correct: option --starts needs a codon list"},
         {{}, 2, "velmora correct: GENOME is missing"},
         {{"missing.fna", genes}, 1, "Genome file missing.fna does not exist"},
@@ -196,6 +198,8 @@ TEST(CorrectRun, ErrorsAreOneLineAndWriteNothing) {
         writeFile(dir.file("bad.settings"), "UPSTREAM=30\nSTART=ATG,GTG\n");
         writeFile(dir.file("comment.settings"), "EXTENDED=1 # on\n");
         writeFile(dir.file("afile"), "just some words\n");
+        writeFile(dir.file("cut.model.txt"), "# Velmora start-site model, format 1\nupstream 30\ndownstream 20\n");
+        writeFile(dir.file("future.model.txt"), "# Velmora start-site model, format 2\nupstream 30\n");
         std::string protein = ">p\n";
         for (int i = 0; i < 200; ++i) protein += "MKLVEQRSPPEHWFIL";
         writeFile(dir.file("protein.faa"), protein + "\n");
