@@ -14,48 +14,149 @@ namespace {
 // A coded symbol's base digit, or a value above 3 for a non-base symbol.
 inline unsigned digitOf(char symbol) { return static_cast<unsigned>(static_cast<unsigned char>(symbol)) - '0'; }
 
-// Where a record's strand text begins in the whole strand it is cut from;
-// taken from recordStrand itself so the codes line up with the text.
-std::size_t textOffset(const BaseComposition& composition, std::string_view text, bool forward) {
-    const std::string& whole = forward ? composition.forwardStrand : composition.reverseStrand;
-    return static_cast<std::size_t>(text.data() - whole.data());
-}
-
-// Codes of every 6-mer of one strand text, restarting at the text's start and
-// after every non-base symbol, and their counts; counts has a cell for
-// noHexamer too.
-void encodeHexamers(std::string_view text, std::uint16_t* codes, std::int64_t* counts) {
+// Counts the 6-mers of one strand text, restarting at the text's start and
+// after every non-base symbol; counts has a cell for noHexamer too.
+void countHexamers(std::string_view text, std::int64_t* counts) {
     std::uint32_t code = 0;
     std::uint32_t run = 0;  // bases since the last non-base symbol or the text's start, up to 6
     for (std::size_t i = 0; i < text.size(); ++i) {
         const unsigned d = digitOf(text[i]);
         code = ((code << 2) | (d & 3u)) & (hexamerCount - 1);
         run = d > 3 ? 0 : std::min(run + 1, 6u);
-        const std::uint16_t out = run == 6 ? static_cast<std::uint16_t>(code) : noHexamer;
-        codes[i] = out;
-        ++counts[out];
+        ++counts[run == 6 ? code : static_cast<std::uint32_t>(noHexamer)];
     }
 }
+
+// Whether text[from, to) holds only bases: a branch-free pass the compiler
+// vectorises, so the sweeps over it can skip the test base by base.
+bool onlyBases(const char* t, std::int64_t from, std::int64_t to) {
+    unsigned char other = 0;
+    for (std::int64_t k = from; k < to; ++k)
+        other |= static_cast<unsigned char>(static_cast<unsigned char>(t[k]) - '0') & 0xFCu;
+    return other == 0;
+}
+
+// Eight bases of a text, the three 6-mers ending at its last three: digits
+// two bits each, the last base lowest, and (unless Clean: the text is known
+// to hold only bases) one bit each for the non-base symbols among them.
+// Slides a codon at a time either way.
+template <bool Clean>
+struct HexamerWindow {
+    std::uint32_t digits = 0;
+    std::uint32_t bad = 0;
+    static std::uint32_t badBit(char symbol) { return Clean ? 0u : static_cast<std::uint32_t>(digitOf(symbol) > 3); }
+    // Appends base i after the last.
+    void pushOne(const char* t, std::int64_t i) {
+        digits = ((digits << 2) | (digitOf(t[i]) & 3u)) & 0xFFFFu;
+        if (!Clean) bad = ((bad << 1) | badBit(t[i])) & 0xFFu;
+    }
+    // Appends bases i, i + 1, i + 2 after the last.
+    void pushBack(const char* t, std::int64_t i) {
+        const unsigned d0 = digitOf(t[i]) & 3u, d1 = digitOf(t[i + 1]) & 3u, d2 = digitOf(t[i + 2]) & 3u;
+        digits = ((digits << 6) | (d0 << 4) | (d1 << 2) | d2) & 0xFFFFu;
+        if (!Clean) bad = ((bad << 3) | (badBit(t[i]) << 2) | (badBit(t[i + 1]) << 1) | badBit(t[i + 2])) & 0xFFu;
+    }
+    // Drops the last three bases and puts bases i, i + 1, i + 2 before the first.
+    void pushFront(const char* t, std::int64_t i) {
+        const unsigned d0 = digitOf(t[i]) & 3u, d1 = digitOf(t[i + 1]) & 3u, d2 = digitOf(t[i + 2]) & 3u;
+        digits = (digits >> 6) | (d0 << 14) | (d1 << 12) | (d2 << 10);
+        if (!Clean) bad = (bad >> 3) | (badBit(t[i]) << 7) | (badBit(t[i + 1]) << 6) | (badBit(t[i + 2]) << 5);
+    }
+    // Code of the 6-mer ending `back` bases before the last one.
+    std::uint16_t code(unsigned back) const {
+        const auto code = static_cast<std::uint16_t>((digits >> (2 * back)) & (hexamerCount - 1));
+        if (Clean) return code;
+        return ((bad >> back) & 0x3Fu) != 0 ? noHexamer : code;
+    }
+};
 
 // Adds (sign +1) or removes (sign -1) the 6-mers of a gene interior: position
 // i from left + 6 to right - 1, in table (i - left) mod 3, three positions a
 // step so each goes to its own table.
-void sweepInterior(std::int64_t* cells, std::span<const std::uint16_t> codes, std::int64_t left, std::int64_t right,
-                   std::int64_t sign) {
+template <bool Clean>
+void sweepCodons(std::int64_t* cells, const char* t, std::int64_t i, std::int64_t end, std::int64_t sign) {
     std::int64_t* const phase0 = cells;
     std::int64_t* const phase1 = phase0 + codingStride;
     std::int64_t* const phase2 = phase1 + codingStride;
-    auto cell = [](std::uint16_t code) { return std::min(code, noHexamer); };
-    const std::uint16_t* const c = codes.data();
-    const std::int64_t end = std::min<std::int64_t>(right, static_cast<std::int64_t>(codes.size()));
-    std::int64_t i = left + 6;
+    HexamerWindow<Clean> window;
+    for (std::int64_t k = i - 5; k < i; ++k) window.pushOne(t, k);
     for (; i + 2 < end; i += 3) {
-        phase0[cell(c[i])] += sign;
-        phase1[cell(c[i + 1])] += sign;
-        phase2[cell(c[i + 2])] += sign;
+        window.pushBack(t, i);
+        phase0[window.code(2)] += sign;
+        phase1[window.code(1)] += sign;
+        phase2[window.code(0)] += sign;
     }
-    if (i < end) phase0[cell(c[i])] += sign;
-    if (i + 1 < end) phase1[cell(c[i + 1])] += sign;
+    if (i < end) {
+        window.pushOne(t, i);
+        phase0[window.code(0)] += sign;
+    }
+    if (i + 1 < end) {
+        window.pushOne(t, i + 1);
+        phase1[window.code(0)] += sign;
+    }
+}
+
+void sweepInterior(std::int64_t* cells, std::string_view text, std::int64_t left, std::int64_t right,
+                   std::int64_t sign) {
+    const std::int64_t end = std::min<std::int64_t>(right, static_cast<std::int64_t>(text.size()));
+    const std::int64_t i = left + 6;
+    if (i >= end) return;
+    if (onlyBases(text.data(), i - 5, end))
+        sweepCodons<true>(cells, text.data(), i, end, sign);
+    else
+        sweepCodons<false>(cells, text.data(), i, end, sign);
+}
+
+template <bool Clean>
+double sumCodons(const double* table, const char* t, std::int64_t from, std::int64_t to) {
+    const double* const phase0 = table;
+    const double* const phase1 = phase0 + codingStride;
+    const double* const phase2 = phase1 + codingStride;
+    double sum0 = 0, sum1 = 0, sum2 = 0;
+    std::int64_t i = from;
+    HexamerWindow<Clean> window;
+    for (std::int64_t k = from - 5; k < from; ++k) window.pushOne(t, k);
+    for (; i + 2 < to; i += 3) {
+        window.pushBack(t, i);
+        sum0 += phase0[window.code(2)];
+        sum1 += phase1[window.code(1)];
+        sum2 += phase2[window.code(0)];
+    }
+    if (i < to) {
+        window.pushOne(t, i);
+        sum0 += phase0[window.code(0)];
+    }
+    if (i + 1 < to) {
+        window.pushOne(t, i + 1);
+        sum1 += phase1[window.code(0)];
+    }
+    return sum0 + sum1 + sum2;
+}
+
+// The suffix sums of codingEvidence, from the last candidate back.
+template <bool Clean>
+void suffixSums(const double* table, const char* t, std::span<const std::int32_t> candidates, std::size_t j,
+                std::span<double> out) {
+    const std::int64_t first = candidates.front();
+    const std::int64_t last = candidates.back();
+    const double* const phase0 = table;
+    const double* const phase1 = phase0 + codingStride;
+    const double* const phase2 = phase1 + codingStride;
+    double sum0 = 0, sum1 = 0, sum2 = 0;
+    // Bases q - 5 .. q + 2 hold the three 6-mers ending at q, q + 1, q + 2.
+    // Before the first step it holds bases last - 5 .. last - 1 in front, and
+    // nothing from last on, which may lie beyond the text.
+    HexamerWindow<Clean> window;
+    for (std::int64_t k = last - 5; k < last; ++k) window.pushOne(t, k);
+    window.digits <<= 6;
+    window.bad <<= 3;
+    for (std::int64_t q = last - 3; q >= first && j > 0; q -= 3) {
+        window.pushFront(t, q - 5);
+        sum0 += phase0[window.code(2)];
+        sum1 += phase1[window.code(1)];
+        sum2 += phase2[window.code(0)];
+        while (j > 0 && candidates[j - 1] >= q) out[--j] = sum0 + sum1 + sum2;
+    }
 }
 
 }  // namespace
@@ -73,20 +174,9 @@ ExtendedBackground buildExtendedBackground(const BaseComposition& composition) {
     reverseComplement[noHexamer] = noHexamer;
 
     ExtendedBackground background;
-    background.forwardCodes.assign(composition.forwardStrand.size(), noHexamer);
-    background.reverseCodes.assign(composition.reverseStrand.size(), noHexamer);
     std::vector<std::int64_t> forwardCounts(static_cast<std::size_t>(hexamerCount) + 1, 0);
-    for (std::size_t r = 0; r < composition.records.size(); ++r) {
-        const std::string_view forwardText = recordStrand(composition, r, true);
-        const std::string_view reverseText = recordStrand(composition, r, false);
-        std::uint16_t* const forward = background.forwardCodes.data() + textOffset(composition, forwardText, true);
-        std::uint16_t* const reverse = background.reverseCodes.data() + textOffset(composition, reverseText, false);
-        encodeHexamers(forwardText, forward, forwardCounts.data());
-        // Reverse index j holds the complement of forward base L - 1 - j, so the
-        // reverse 6-mer ending at j is the forward one ending at L + 4 - j.
-        const std::size_t length = forwardText.size();
-        for (std::size_t j = 5; j < length; ++j) reverse[j] = reverseComplement[forward[length + 4 - j]];
-    }
+    for (std::size_t r = 0; r < composition.records.size(); ++r)
+        countHexamers(recordStrand(composition, r, true), forwardCounts.data());
     background.counts.assign(hexamerCount, 0);
     for (std::size_t w = 0; w < static_cast<std::size_t>(hexamerCount); ++w)
         background.counts[w] = forwardCounts[w] + forwardCounts[reverseComplement[w]];
@@ -102,17 +192,7 @@ ExtendedBackground buildExtendedBackground(const BaseComposition& composition) {
     return background;
 }
 
-std::span<const std::uint16_t> recordCodes(const ExtendedBackground& background, const BaseComposition& composition,
-                                           std::size_t record, bool forward) {
-    const std::string_view text = recordStrand(composition, record, forward);
-    const std::vector<std::uint16_t>& codes = forward ? background.forwardCodes : background.reverseCodes;
-    const std::size_t offset = textOffset(composition, text, forward);
-    // A background built from another genome yields no codes rather than a stray read.
-    if (offset + text.size() > codes.size()) return {};
-    return std::span<const std::uint16_t>(codes.data() + offset, text.size());
-}
-
-void updateCodingCounts(CodingCounts& counts, const ExtendedBackground& background,
+void updateCodingCounts(CodingCounts& counts, const ExtendedBackground& /*background: codes come from the text*/,
                         const BaseComposition& composition, const std::vector<GeneRecord>& genes,
                         std::int32_t threads) {
     if (counts.counted.size() != genes.size() || counts.cells.size() != 3 * codingStride) {
@@ -135,12 +215,11 @@ void updateCodingCounts(CodingCounts& counts, const ExtendedBackground& backgrou
             if (cells.empty()) cells.assign(3 * codingStride, 0);
             if (counted.counted)
                 sweepInterior(cells.data(),
-                              recordCodes(background, composition, static_cast<std::size_t>(counted.record),
-                                          counted.forward),
+                              recordStrand(composition, static_cast<std::size_t>(counted.record), counted.forward),
                               counted.left, counted.right, -1);
             if (wanted.counted)
                 sweepInterior(cells.data(),
-                              recordCodes(background, composition, static_cast<std::size_t>(gene.record), gene.forward),
+                              recordStrand(composition, static_cast<std::size_t>(gene.record), gene.forward),
                               gene.left, gene.right, +1);
             counted = wanted;
         }
@@ -166,7 +245,7 @@ void learnCodingTable(const std::vector<std::int64_t>& cells, const ExtendedBack
     }
 }
 
-void countSelectedInteriors(std::vector<std::int64_t>& cells, const ExtendedBackground& background,
+void countSelectedInteriors(std::vector<std::int64_t>& cells, const ExtendedBackground& /*background*/,
                             const BaseComposition& composition, const std::vector<GeneRecord>& genes,
                             const std::vector<std::uint8_t>& selected, std::int32_t threads) {
     cells.assign(3 * codingStride, 0);
@@ -179,41 +258,28 @@ void countSelectedInteriors(std::vector<std::int64_t>& cells, const ExtendedBack
             if (!selected[g] || gene.left < 0) continue;
             if (own[worker].empty()) own[worker].assign(3 * codingStride, 0);
             sweepInterior(own[worker].data(),
-                          recordCodes(background, composition, static_cast<std::size_t>(gene.record), gene.forward),
-                          gene.left, gene.right, +1);
+                          recordStrand(composition, static_cast<std::size_t>(gene.record), gene.forward), gene.left,
+                          gene.right, +1);
         }
     });
     for (const std::vector<std::int64_t>& table : own)
         for (std::size_t i = 0; i < table.size(); ++i) cells[i] += table[i];
 }
 
-double codingSum(std::span<const double> table, std::span<const std::uint16_t> codes, std::int64_t from,
-                 std::int64_t to) {
-    if (from < 5 || to > static_cast<std::int64_t>(codes.size()) || table.size() < 3 * codingStride) return 0;
-    const double* const phase0 = table.data();
-    const double* const phase1 = phase0 + codingStride;
-    const double* const phase2 = phase1 + codingStride;
-    auto cell = [](std::uint16_t code) { return std::min(code, noHexamer); };
-    const std::uint16_t* const c = codes.data();
-    double sum0 = 0, sum1 = 0, sum2 = 0;
-    std::int64_t i = from;
-    for (; i + 2 < to; i += 3) {
-        sum0 += phase0[cell(c[i])];
-        sum1 += phase1[cell(c[i + 1])];
-        sum2 += phase2[cell(c[i + 2])];
-    }
-    if (i < to) sum0 += phase0[cell(c[i])];
-    if (i + 1 < to) sum1 += phase1[cell(c[i + 1])];
-    return sum0 + sum1 + sum2;
+double codingSum(std::span<const double> table, std::string_view text, std::int64_t from, std::int64_t to) {
+    if (from < 5 || to > static_cast<std::int64_t>(text.size()) || table.size() < 3 * codingStride) return 0;
+    if (from >= to) return 0;
+    if (onlyBases(text.data(), from - 5, to)) return sumCodons<true>(table.data(), text.data(), from, to);
+    return sumCodons<false>(table.data(), text.data(), from, to);
 }
 
-void codingEvidence(std::span<const double> table, std::span<const std::uint16_t> codes,
+void codingEvidence(std::span<const double> table, std::string_view text,
                     std::span<const std::int32_t> candidates, std::vector<double>& out) {
     out.resize(candidates.size());
-    codingEvidence(table, codes, candidates, std::span<double>(out));
+    codingEvidence(table, text, candidates, std::span<double>(out));
 }
 
-void codingEvidence(std::span<const double> table, std::span<const std::uint16_t> codes,
+void codingEvidence(std::span<const double> table, std::string_view text,
                     std::span<const std::int32_t> candidates, std::span<double> out) {
     std::fill(out.begin(), out.end(), 0.0);
     if (candidates.empty() || out.size() < candidates.size()) return;
@@ -221,25 +287,17 @@ void codingEvidence(std::span<const double> table, std::span<const std::uint16_t
     const std::int64_t last = candidates.back();
     // The 6-mer at the first candidate reaches 5 bases back; without them the
     // gene's coding evidence is left out altogether.
-    if (first < 5 || last > static_cast<std::int64_t>(codes.size()) || table.size() < 3 * codingStride) return;
+    if (first < 5 || last > static_cast<std::int64_t>(text.size()) || table.size() < 3 * codingStride) return;
     // One suffix sum from the last candidate back to the first, a codon a
     // step: the candidates are in frame, so the codon positions of the bases
     // are the same from every candidate, and three partial sums, one per
     // codon position, keep the additions independent.
-    const double* const phase0 = table.data();
-    const double* const phase1 = phase0 + codingStride;
-    const double* const phase2 = phase1 + codingStride;
-    auto cell = [](std::uint16_t code) { return std::min(code, noHexamer); };
-    const std::uint16_t* const c = codes.data();
-    double sum0 = 0, sum1 = 0, sum2 = 0;
     std::size_t j = candidates.size() - 1;
     while (j > 0 && candidates[j - 1] >= last) --j;  // repeats of the last candidate keep 0
-    for (std::int64_t q = last - 3; q >= first && j > 0; q -= 3) {
-        sum0 += phase0[cell(c[q])];
-        sum1 += phase1[cell(c[q + 1])];
-        sum2 += phase2[cell(c[q + 2])];
-        while (j > 0 && candidates[j - 1] >= q) out[--j] = sum0 + sum1 + sum2;
-    }
+    if (onlyBases(text.data(), first - 5, last))
+        suffixSums<true>(table.data(), text.data(), candidates, j, out);
+    else
+        suffixSums<false>(table.data(), text.data(), candidates, j, out);
 }
 
 }  // namespace velmora

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "annotation/gene_record.h"
@@ -29,13 +30,24 @@ inline std::size_t codingCell(std::size_t phase, std::uint16_t code) {
     return phase * codingStride + std::min(code, noHexamer);
 }
 
-// What is fixed for the run: the 6-mer ending at every position of both strand
-// texts and their background counts.
+// Code of the 6-mer of bases i-5..i of a record's strand text (recordStrand),
+// or noHexamer when one of them is not a base or i < 5; a 6-mer never spans
+// two records. The codes are read from the text where needed rather than
+// stored: two per-base arrays would double the run's memory.
+inline std::uint16_t hexamerAt(std::string_view text, std::size_t i) {
+    if (i < 5 || i >= text.size()) return noHexamer;
+    std::uint32_t code = 0;
+    for (std::size_t k = i - 5; k <= i; ++k) {
+        const unsigned d = static_cast<unsigned>(static_cast<unsigned char>(text[k])) - '0';
+        if (d > 3) return noHexamer;
+        code = (code << 2) | d;
+    }
+    return static_cast<std::uint16_t>(code);
+}
+
+// What is fixed for the run: the background counts of the 6-mers of both
+// strand texts.
 struct ExtendedBackground {
-    // Code of the 6-mer of bases i-5..i at index i of composition.forwardStrand
-    // (reverseStrand), or noHexamer; a 6-mer never spans two records.
-    std::vector<std::uint16_t> forwardCodes;
-    std::vector<std::uint16_t> reverseCodes;
     // b(w): every 6-mer of every record on both strands, by code.
     std::vector<std::int64_t> counts;
     // ln[(b(w)+1)/(b(ctx)+4)], b(ctx) the sum of b over the context's four 6-mers.
@@ -43,10 +55,6 @@ struct ExtendedBackground {
 };
 
 ExtendedBackground buildExtendedBackground(const BaseComposition& composition);
-
-// The codes of one record's strand text, index for index like recordStrand.
-std::span<const std::uint16_t> recordCodes(const ExtendedBackground& background, const BaseComposition& composition,
-                                           std::size_t record, bool forward);
 
 // The interior a gene is counted with in the coding counts.
 struct CountedInterior {
@@ -86,8 +94,8 @@ void countSelectedInteriors(std::vector<std::int64_t>& cells, const ExtendedBack
 
 // The sum of table over the 6-mers ending at from .. to - 1, codon position
 // (i - from) mod 3: a stretch's coding evidence as codingEvidence adds it.
-// 0 when from < 5 or the stretch leaves codes.
-double codingSum(std::span<const double> table, std::span<const std::uint16_t> codes, std::int64_t from,
+// 0 when from < 5 or the stretch leaves the strand text.
+double codingSum(std::span<const double> table, std::string_view text, std::int64_t from,
                  std::int64_t to);
 
 // The genes whose certain part scores below this many nats per base under
@@ -95,13 +103,13 @@ double codingSum(std::span<const double> table, std::span<const std::uint16_t> c
 inline constexpr double atypicalRate = 0.03;
 
 // C of every candidate into out (resized to candidates.size()): the sum of
-// table over the 6-mers from the candidate to the last candidate, 0 for the
+// table over the 6-mers of text (the gene's strand text) from the candidate to the last candidate, 0 for the
 // last. All 0 when the first candidate lies fewer than 5 bases into the
 // strand text.
-void codingEvidence(std::span<const double> table, std::span<const std::uint16_t> codes,
+void codingEvidence(std::span<const double> table, std::string_view text,
                     std::span<const std::int32_t> candidates, std::vector<double>& out);
 // The same into out, which holds one value per candidate.
-void codingEvidence(std::span<const double> table, std::span<const std::uint16_t> codes,
+void codingEvidence(std::span<const double> table, std::string_view text,
                     std::span<const std::int32_t> candidates, std::span<double> out);
 
 }  // namespace velmora

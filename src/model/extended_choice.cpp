@@ -92,12 +92,10 @@ struct CodingReader {
     const std::vector<CandidateRange>& ranges;
     std::size_t cap;
 
-    std::span<const std::uint16_t> codesOf(const GeneRecord& gene) const {
-        return recordCodes(state.background, composition, static_cast<std::size_t>(gene.record), gene.forward);
-    }
+    std::string_view textOf(const GeneRecord& gene) const { return velmora::textOf(composition, gene); }
     void evidenceOf(std::size_t g, const std::vector<double>& table) const {
         const std::size_t first = ranges[g].first, count = rangeCount(pool, ranges, g);
-        codingEvidence(table, codesOf(genes[g]), std::span<const std::int32_t>(pool).subspan(first, count),
+        codingEvidence(table, textOf(genes[g]), std::span<const std::int32_t>(pool).subspan(first, count),
                        std::span<double>(state.evidence).subspan(first, count));
     }
     // Every start the tables learn from lies at or before the last capped candidate.
@@ -108,9 +106,9 @@ struct CodingReader {
     double certainSum(std::size_t g, const std::vector<double>& table) const {
         const std::size_t first = ranges[g].first, count = rangeCount(pool, ranges, g);
         const std::int64_t begin = certainBegin(g), last = pool[first + count - 1];
-        if (pool[first] < 5) return codingSum(table, codesOf(genes[g]), begin, genes[g].right);
+        if (pool[first] < 5) return codingSum(table, textOf(genes[g]), begin, genes[g].right);
         return state.evidence[first + std::min(count, cap) - 1] +
-               codingSum(table, codesOf(genes[g]), last, genes[g].right);
+               codingSum(table, textOf(genes[g]), last, genes[g].right);
     }
     // The genes whose certain part scores higher under the atypical table
     // take their C from it; state.evidence holds the typical C before.
@@ -119,7 +117,7 @@ struct CodingReader {
             const std::int64_t begin = certainBegin(g);
             if (begin < 0) continue;
             const double typical = certainSum(g, terms.coding);
-            if (codingSum(terms.atypicalCoding, codesOf(genes[g]), begin, genes[g].right) <= typical) continue;
+            if (codingSum(terms.atypicalCoding, textOf(genes[g]), begin, genes[g].right) <= typical) continue;
             terms.usesAtypical[g] = 1;
             evidenceOf(g, terms.atypicalCoding);
         }
@@ -169,7 +167,7 @@ void learnCodingTables(ExtendedState& state, const BaseComposition& composition,
             const std::int64_t begin = reader.certainBegin(g);
             if (begin < 0) continue;
             const double typical = typicalSummed[g] ? typicalSums[g] : reader.certainSum(g, terms.coding);
-            if (codingSum(terms.atypicalCoding, reader.codesOf(genes[g]), begin, genes[g].right) <= typical) continue;
+            if (codingSum(terms.atypicalCoding, reader.textOf(genes[g]), begin, genes[g].right) <= typical) continue;
             terms.usesAtypical[g] = 1;
             reader.evidenceOf(g, terms.atypicalCoding);
         }

@@ -37,8 +37,10 @@ TEST(HexamerBackground, CodesRestartAtRecordsAndNonBaseSymbols) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "record " << c.record << (c.forward ? " forward" : " reverse"));
-        const std::span<const std::uint16_t> codes = recordCodes(background, composition, c.record, c.forward);
-        EXPECT_EQ(std::vector<std::uint16_t>(codes.begin(), codes.end()), c.codes);
+        const std::string_view text = recordStrand(composition, c.record, c.forward);
+        std::vector<std::uint16_t> codes;
+        for (std::size_t i = 0; i < text.size(); ++i) codes.push_back(hexamerAt(text, i));
+        EXPECT_EQ(codes, c.codes);
     }
     std::int64_t total = 0;
     for (std::int64_t n : background.counts) total += n;
@@ -89,36 +91,50 @@ TEST(CodingEvidence, LearnedPerCodonPositionAgainstTheBackground) {
 }
 
 TEST(CodingEvidence, SuffixSumFromEachCandidateToTheLast) {
-    // λ_φ(w) = 100 φ + w and the 6-mer code at i is i, so each term names its position and phase.
+    // λ_φ(w) = 10000 φ + w, so each term names its 6-mer and phase; a
+    // non-base symbol at 14 leaves out the 6-mers ending at 14..19.
     std::vector<double> table(3 * codingStride, 0.0);
     for (std::size_t phase = 0; phase < 3; ++phase)
-        for (std::uint16_t w = 0; w < 32; ++w) table[codingCell(phase, w)] = 100.0 * phase + w;
-    std::vector<std::uint16_t> codes(20);
-    for (std::size_t i = 0; i < codes.size(); ++i) codes[i] = static_cast<std::uint16_t>(i);
-    codes[11] = noHexamer;  // a 6-mer with a non-base symbol adds nothing
+        for (std::uint16_t w = 0; w < hexamerCount; ++w) table[codingCell(phase, w)] = 10000.0 * phase + w;
+    std::string text = testing::randomBases(26, 3);
+    text[14] = '*';
+    const BaseComposition composition = genome({text});
+    const std::string_view strand = recordStrand(composition, 0, true);
+    // The sum from candidate `from` to `to`, 6-mer by 6-mer.
+    auto term = [&](std::int64_t i, std::int64_t from) {
+        return table[codingCell(static_cast<std::size_t>((i - from) % 3), hexamerAt(strand, static_cast<std::size_t>(i)))];
+    };
+    auto direct = [&](std::int64_t from, std::int64_t to) {
+        double sum = 0;
+        for (std::int64_t i = from; i < to; ++i) sum += term(i, from);
+        return sum;
+    };
+    EXPECT_EQ(term(16, 16), 0.0);
+    EXPECT_EQ(term(20, 18), 10000.0 * 2 + kmerCode(text.substr(15, 6).c_str()));
     struct Case {
         std::vector<std::int32_t> candidates;
         std::vector<double> expected;
     };
     const Case cases[] = {
-        // C(9) = 9 + 110 + 12 + 113 + 214; C(6) adds 6 + 107 + 208.
-        {{6, 9, 15}, {779, 458, 0}},
-        {{5, 8}, {5 + 106 + 207, 0}},  // the first 6-mer starts at the text's first base
-        {{3, 6, 9}, {0, 0, 0}},        // the first candidate's 6-mer would begin before the text
+        {{6, 9, 24}, {direct(6, 24), direct(9, 24), 0}},
+        {{5, 8, 11}, {direct(5, 11), direct(8, 11), 0}},  // the first 6-mer starts at the text's first base
+        {{12, 15, 18, 21}, {direct(12, 21), direct(15, 21), direct(18, 21), 0}},
+        {{3, 6, 9}, {0, 0, 0}},  // the first candidate's 6-mer would begin before the text
         {{4, 7}, {0, 0}},
         {{9}, {0}},
         {{}, {}},
-        {{6, 9, 21}, {0, 0, 0}},       // beyond the codes: left out rather than read
+        {{6, 9, 27}, {0, 0, 0}},  // beyond the text: left out rather than read
     };
     std::vector<double> out;
     for (const Case& c : cases) {
-        codingEvidence(table, codes, c.candidates, out);
+        codingEvidence(table, strand, c.candidates, out);
         EXPECT_EQ(out, c.expected) << "first candidate " << (c.candidates.empty() ? -1 : c.candidates[0]);
     }
-    // A code beyond the table reads as a 6-mer with a non-base symbol.
-    codes[12] = 60000;
-    codingEvidence(table, codes, std::vector<std::int32_t>{6, 9, 15}, out);
-    EXPECT_EQ(out, (std::vector<double>{767, 446, 0}));
+    // The stretch sum, whole codons or not, and at the text's end.
+    for (const auto& [from, to] : {std::pair{5, 26}, std::pair{6, 13}, std::pair{7, 15}, std::pair{12, 25}})
+        EXPECT_EQ(codingSum(table, strand, from, to), direct(from, to)) << from << ".." << to;
+    EXPECT_EQ(codingSum(table, strand, 4, 20), 0.0);
+    EXPECT_EQ(codingSum(table, strand, 6, 27), 0.0);
 }
 
 TEST(CodingCounts, FollowTheStartsAsAFreshCountWould) {

@@ -185,7 +185,7 @@ TEST(ExtendedCoding, CandidatesGetTheSuffixSumOfTheirOwnStrand) {
     EXPECT_EQ(terms.candidates[1].coding, 0.0);
     // The reverse gene reads the reverse strand's codes (CGT repeated).
     std::vector<double> reverse;
-    codingEvidence(terms.coding, recordCodes(state.background, composition, 0, false),
+    codingEvidence(terms.coding, recordStrand(composition, 0, false),
                    std::span<const std::int32_t>(pool).subspan(2, 2), reverse);
     EXPECT_NE(reverse[0], forward);
     EXPECT_EQ(terms.candidates[2].coding, reverse[0]);
@@ -266,7 +266,7 @@ TEST(ExtendedCoding, AtypicalGenesTakeTheirEvidenceFromTheirOwnModel) {
     // Under the typical table the stretch between X's candidates reads as
     // non-coding, and the choice would stay downstream.
     std::vector<double> typicalEvidence;
-    codingEvidence(terms.coding, recordCodes(state.background, composition, 0, true),
+    codingEvidence(terms.coding, recordStrand(composition, 0, true),
                    std::span<const std::int32_t>(pool).subspan(ranges[x].first, 2), typicalEvidence);
     EXPECT_LT(typicalEvidence[0], 0.0);
     const CandidateTerms& upstream = terms.candidates[ranges[x].first];
