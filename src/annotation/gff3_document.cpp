@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "annotation/cds_flags.h"
 #include "input/fasta_reader.h"
 #include "input/nucleotide_coding.h"
 
@@ -30,16 +31,6 @@ bool parsePosition(std::string_view text, std::int32_t& value) {
     if (error != std::errc() || end != text.data() + text.size()) return false;
     if (wide < 1 || wide > std::numeric_limits<std::int32_t>::max()) return false;
     value = static_cast<std::int32_t>(wide);
-    return true;
-}
-
-bool equalsIgnoringCase(std::string_view text, std::string_view lower) {
-    if (text.size() != lower.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != lower[i]) return false;
-    }
     return true;
 }
 
@@ -211,26 +202,16 @@ std::vector<Gff3Cds> documentCds(const Gff3Document& document) {
         cds.forward = strand == "+";
         cds.id = feature.id;
         if (const std::string* tag = attributeValue(feature, "locus_tag")) cds.locusTag = *tag;
-        bool pseudo = false;
-        bool partial = false;
-        for (const Gff3Attribute& attribute : feature.attributes) {
-            if (attribute.key == "pseudo") {
-                if (attribute.flag || equalsIgnoringCase(attribute.value, "true")) pseudo = true;
-            } else if (attribute.key == "partial") {
-                // Prodigal writes partial=00 for a complete gene and 10, 01 or 11 for a cut one.
-                if (attribute.flag || !(attribute.value == "00" || equalsIgnoringCase(attribute.value, "false")))
-                    partial = true;
-            } else if (attribute.key == "start_range" || attribute.key == "end_range") {
-                partial = true;
-            }
-        }
+        CdsFlags flags;
+        for (const Gff3Attribute& attribute : feature.attributes)
+            noteCdsAttribute(attribute.key, attribute.value, attribute.flag, flags);
         if (!feature.coordinatesValid)
             cds.passedReason = "bad_coordinates";
         else if (strand != "+" && strand != "-")
             cds.passedReason = "bad_strand";
-        else if (pseudo)
+        else if (flags.pseudo)
             cds.passedReason = "pseudo";
-        else if (partial)
+        else if (flags.partial)
             cds.passedReason = "partial";
         if (!feature.id.empty()) ++rowsPerId[{feature.columns[0], feature.id}];
         found.push_back(std::move(cds));

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "annotation/cds_flags.h"
 #include "input/fields.h"
 #include "input/leading_integer.h"
 #include "input/text_source.h"
@@ -35,21 +36,10 @@ std::string_view trimSpaces(std::string_view text) {
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-bool equalsIgnoringCase(std::string_view text, std::string_view lower) {
-    if (text.size() != lower.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != lower[i]) return false;
-    }
-    return true;
-}
-
 // The attributes that decide whether a row is kept.
 struct CdsAttributes {
     std::string_view id;
-    bool pseudo = false;
-    bool partial = false;
+    CdsFlags flags;
 };
 
 CdsAttributes readAttributes(std::string_view column) {
@@ -66,13 +56,8 @@ CdsAttributes readAttributes(std::string_view column) {
         const std::string_view value = flag ? std::string_view() : item.substr(equals + 1);
         if (key == "ID") {
             found.id = value;
-        } else if (key == "pseudo") {
-            if (flag || equalsIgnoringCase(value, "true")) found.pseudo = true;
-        } else if (key == "partial") {
-            // Prodigal writes partial=00 for a complete gene and 10, 01 or 11 for a cut one.
-            if (flag || !(value == "00" || equalsIgnoringCase(value, "false"))) found.partial = true;
-        } else if (key == "start_range" || key == "end_range") {
-            found.partial = true;
+        } else {
+            noteCdsAttribute(key, value, flag, found.flags);
         }
     }
     return found;
@@ -131,9 +116,9 @@ StageResult readGff3Cds(TextSource& source, const std::string& path, std::vector
             row.reason = LeftOut::badCoordinates;
         else if (strand != "+" && strand != "-")
             row.reason = LeftOut::badStrand;
-        else if (attributes.pseudo)
+        else if (attributes.flags.pseudo)
             row.reason = LeftOut::pseudo;
-        else if (attributes.partial)
+        else if (attributes.flags.partial)
             row.reason = LeftOut::partial;
         if (row.hasId) ++rowsPerId[splitKey(row.feature)];
         rows.push_back(std::move(row));
