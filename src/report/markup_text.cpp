@@ -36,6 +36,18 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t i) {
 
 constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD";
 
+// Copies the UTF-8 sequence at text[i] (a byte of 0x80 or more), or U+FFFD
+// for a byte that starts none; hands back the bytes it consumed.
+std::size_t appendUtf8Sequence(std::string& out, std::string_view text, std::size_t i) {
+    const std::size_t length = utf8SequenceLength(text, i);
+    if (length == 0) {
+        out += replacementCharacter;
+        return 1;
+    }
+    out.append(text, i, length);
+    return length;
+}
+
 }  // namespace
 
 void appendJsonString(std::string& out, std::string_view text) {
@@ -43,14 +55,7 @@ void appendJsonString(std::string& out, std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
-            const std::size_t length = utf8SequenceLength(text, i);
-            if (length == 0) {
-                out += replacementCharacter;
-                ++i;
-            } else {
-                out.append(text, i, length);
-                i += length;
-            }
+            i += appendUtf8Sequence(out, text, i);
             continue;
         }
         switch (c) {
@@ -99,14 +104,7 @@ void appendHtmlText(std::string& out, std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
-            const std::size_t length = utf8SequenceLength(text, i);
-            if (length == 0) {
-                out += replacementCharacter;
-                ++i;
-            } else {
-                out.append(text, i, length);
-                i += length;
-            }
+            i += appendUtf8Sequence(out, text, i);
             continue;
         }
         switch (c) {
@@ -141,6 +139,21 @@ void appendFixed(std::string& out, double value, int decimals) {
         if (end > buffer && end[-1] == '.') --end;
     }
     out.append(buffer, static_cast<std::size_t>(end - buffer));
+}
+
+void appendSvgText(std::string& out, double x, double y, const char* anchor, std::string_view text,
+                   const char* cssClass) {
+    out += "<text class=\"";
+    out += cssClass;
+    out += "\" x=\"";
+    appendCoordinate(out, x);
+    out += "\" y=\"";
+    appendCoordinate(out, y);
+    out += "\" text-anchor=\"";
+    out += anchor;
+    out += "\">";
+    appendHtmlText(out, text);
+    out += "</text>";
 }
 
 }  // namespace velmora

@@ -30,4 +30,8 @@ void appendCoordinate(std::string& out, double value);
 // The same with at most decimals (0..9) decimals.
 void appendFixed(std::string& out, double value, int decimals);
 
+// An SVG <text> element at (x, y) with its anchor (start, middle, end) and class.
+void appendSvgText(std::string& out, double x, double y, const char* anchor, std::string_view text,
+                   const char* cssClass);
+
 }  // namespace velmora

@@ -23,20 +23,6 @@ std::int64_t tickStep(std::int64_t maximum) {
     }
 }
 
-void appendNumberText(std::string& out, double x, double y, const char* anchor, const std::string& text,
-                      const char* cssClass = "tick") {
-    out += "<text class=\"";
-    out += cssClass;
-    out += "\" x=\"";
-    appendCoordinate(out, x);
-    out += "\" y=\"";
-    appendCoordinate(out, y);
-    out += "\" text-anchor=\"";
-    out += anchor;
-    out += "\">";
-    appendHtmlText(out, text);
-    out += "</text>";
-}
 
 // The count axis from 0 to the top tick at or above maximum; returns that top.
 std::int64_t appendCountAxis(std::string& out, std::int64_t maximum, double plotRight, const std::string& label) {
@@ -55,7 +41,7 @@ std::int64_t appendCountAxis(std::string& out, std::int64_t maximum, double plot
         out += "\"/>";
         std::string text;
         appendInteger(text, tick);
-        appendNumberText(out, left - 4, y + 3, "end", text);
+        appendSvgText(out, left - 4, y + 3, "end", text, "tick");
     }
     out += "<text class=\"axis-title\" transform=\"translate(12 ";
     appendCoordinate(out, top + plotHeight / 2);
@@ -123,9 +109,10 @@ void appendBarChart(std::string& out, const BarChartSpec& spec, const std::vecto
         if (spec.countsAbove) {
             std::string text;
             appendInteger(text, bar.count);
-            appendNumberText(out, x + spec.barWidth / 2, top + plotHeight - height - 3, "middle", text, "count");
+            appendSvgText(out, x + spec.barWidth / 2, top + plotHeight - height - 3, "middle", text, "count");
         }
-        if (!bar.label.empty()) appendNumberText(out, x + spec.barWidth / 2, top + plotHeight + 13, "middle", bar.label);
+        if (!bar.label.empty())
+            appendSvgText(out, x + spec.barWidth / 2, top + plotHeight + 13, "middle", bar.label, "tick");
     }
     out += "<line class=\"axis\" x1=\"";
     appendCoordinate(out, left);
@@ -136,7 +123,7 @@ void appendBarChart(std::string& out, const BarChartSpec& spec, const std::vecto
     out += "\" y2=\"";
     appendCoordinate(out, top + plotHeight);
     out += "\"/>";
-    appendNumberText(out, left + plotWidth / 2, top + plotHeight + 34, "middle", spec.xLabel, "axis-title");
+    appendSvgText(out, left + plotWidth / 2, top + plotHeight + 34, "middle", spec.xLabel, "axis-title");
     out += "</svg>";
 }
 
@@ -158,12 +145,12 @@ void appendCodonUsageChart(std::string& out, const std::string& id, const std::v
             const double bx = x + k * barWidth;
             appendBar(out, bx + 1, barWidth - 2, height, counts[k], k == 0 ? "bar before" : "bar after",
                       codons[i].codon + (k == 0 ? " before: " : " after: ") + std::to_string(counts[k]));
-            appendNumberText(out, bx + barWidth / 2, top + plotHeight - height - 3, "middle",
-                             std::to_string(counts[k]), "count");
+            appendSvgText(out, bx + barWidth / 2, top + plotHeight - height - 3, "middle", std::to_string(counts[k]),
+                          "count");
         }
-        appendNumberText(out, x + barWidth, top + plotHeight + 14, "middle", codons[i].codon, "codon");
-        appendNumberText(out, x + barWidth / 2, top + plotHeight + 27, "middle", "before", "tick");
-        appendNumberText(out, x + 1.5 * barWidth, top + plotHeight + 27, "middle", "after", "tick");
+        appendSvgText(out, x + barWidth, top + plotHeight + 14, "middle", codons[i].codon, "codon");
+        appendSvgText(out, x + barWidth / 2, top + plotHeight + 27, "middle", "before", "tick");
+        appendSvgText(out, x + 1.5 * barWidth, top + plotHeight + 27, "middle", "after", "tick");
     }
     const double legend = left + plotWidth + 12;
     out += "<rect class=\"before\" x=\"";
@@ -171,8 +158,8 @@ void appendCodonUsageChart(std::string& out, const std::string& id, const std::v
     out += "\" y=\"20\" width=\"14\" height=\"14\"/><rect class=\"after\" x=\"";
     appendCoordinate(out, legend);
     out += "\" y=\"42\" width=\"14\" height=\"14\"/>";
-    appendNumberText(out, legend + 20, 31, "start", "before (input)", "tick");
-    appendNumberText(out, legend + 20, 53, "start", "after (corrected)", "tick");
+    appendSvgText(out, legend + 20, 31, "start", "before (input)", "tick");
+    appendSvgText(out, legend + 20, 53, "start", "after (corrected)", "tick");
     out += "</svg>";
 }
 

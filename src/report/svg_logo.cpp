@@ -18,20 +18,6 @@ constexpr double top = 22;
 constexpr double bottom = 40;
 constexpr const char* letters = "ACGT";
 
-void appendText(std::string& out, double x, double y, const char* anchor, const std::string& text,
-                const char* cssClass) {
-    out += "<text class=\"";
-    out += cssClass;
-    out += "\" x=\"";
-    appendCoordinate(out, x);
-    out += "\" y=\"";
-    appendCoordinate(out, y);
-    out += "\" text-anchor=\"";
-    out += anchor;
-    out += "\">";
-    appendHtmlText(out, text);
-    out += "</text>";
-}
 
 }  // namespace
 
@@ -82,7 +68,7 @@ void appendLogoSvg(std::string& out, const std::string& id, const std::string& c
         out += "\" height=\"";
         appendCoordinate(out, 2 * bitHeight);
         out += "\"/>";
-        appendText(out, x + 1.5 * columnWidth, top - 6, "middle", "start codon", "axis-title");
+        appendSvgText(out, x + 1.5 * columnWidth, top - 6, "middle", "start codon", "axis-title");
     }
     for (const int bits : {0, 1, 2}) {
         const double y = baseline - bits * bitHeight;
@@ -95,7 +81,7 @@ void appendLogoSvg(std::string& out, const std::string& id, const std::string& c
         out += "\" y2=\"";
         appendCoordinate(out, y);
         out += "\"/>";
-        appendText(out, left - 4, y + 3, "end", std::to_string(bits), "tick");
+        appendSvgText(out, left - 4, y + 3, "end", std::to_string(bits), "tick");
     }
     out += "<text class=\"axis-title\" transform=\"translate(12 ";
     appendCoordinate(out, top + bitHeight);
@@ -154,7 +140,7 @@ void appendLogoSvg(std::string& out, const std::string& id, const std::string& c
         }
         out += "</g>";
     }
-    appendText(out, left + plotWidth / 2, baseline + 32, "middle", "position relative to the start codon", "axis-title");
+    appendSvgText(out, left + plotWidth / 2, baseline + 32, "middle", "position relative to the start codon", "axis-title");
     out += "</svg>";
 }
 
