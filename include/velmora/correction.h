@@ -40,10 +40,15 @@ struct ProgressEvent {
 // A plain sink: called in order, on the calling thread; may be empty.
 using ProgressSink = std::function<void(const ProgressEvent&)>;
 
-// One candidate start of a scored gene, file frame, with its posteriors.
+// One candidate start of a scored gene with its posteriors. The rest of the
+// candidate (its stop end, strand and record) is its gene's, so each is held
+// once per gene: candidateSite and isChosen give the gene-level view.
 struct CandidateResult {
-    GeneRecord site;      // left/right: the gene's ends with this start; posteriors of the candidate
-    bool chosen = false;  // the start the run chose for its gene
+    std::int32_t start = 0;  // file frame: the start's end, left on the forward strand, right on the reverse
+    std::int32_t gene = 0;   // index of its gene in CorrectionResult::genes
+    double truePosterior = 0;
+    double upstreamPosterior = 0;
+    double downstreamPosterior = 0;
 };
 
 // One input gene, in the order of the input.
@@ -76,6 +81,14 @@ struct CorrectionResult {
     // until the caller, which chose the stops, sets it.
     LearnedModel model;
 };
+
+// The candidate as a gene record of the file frame: gene's corrected record
+// with the candidate's start and posteriors (the previous ends are 0), as the
+// candidate tables list it. gene is the candidate's own.
+GeneRecord candidateSite(const GeneResult& gene, const CandidateResult& candidate);
+
+// Whether candidate is the start the run chose for gene, its own.
+bool isChosen(const GeneResult& gene, const CandidateResult& candidate);
 
 // Corrects the starts of genes (file frame, each on a record of genome) with
 // the given settings (inputFormat is not read) on settings.threads worker

@@ -11,6 +11,7 @@
 #include "input/fasta_reader.h"
 #include "input/settings_reader.h"
 #include "model/candidates.h"
+#include "report/candidate_table.h"
 #include "report/console_report.h"
 #include "report/gene_features.h"
 #include "report/extended_view.h"
@@ -48,13 +49,6 @@ std::vector<GeneRecord> initialGenesOf(const CorrectionResult& result) {
     genes.reserve(result.genes.size());
     for (const GeneResult& gene : result.genes) genes.push_back(gene.initial);
     return genes;
-}
-
-std::vector<const GeneRecord*> candidateSitesOf(const CorrectionResult& result) {
-    std::vector<const GeneRecord*> sites;
-    sites.reserve(result.candidates.size());
-    for (const CandidateResult& candidate : result.candidates) sites.push_back(&candidate.site);
-    return sites;
 }
 
 // Every output path once, none an input, and each one writable, before any work.
@@ -170,7 +164,7 @@ int runVelmora(const std::vector<std::string>& arguments, std::ostream& console)
     // Every output is staged in full before any replaces an earlier one.
     OutputSet outputSet;
     if (StageResult failure =
-            stageTisTable(outputSet, candidatesPath, candidateSitesOf(result), composition.records, settings.threads))
+            stageCandidateTisTable(outputSet, candidatesPath, result, composition.records, settings.threads))
         return stop(console, *failure);
     std::vector<GeneRecord> corrected = correctedGenesOf(result);
     // The feature files come first: the table formatter reorders the genes.

@@ -97,7 +97,7 @@ std::vector<std::int32_t> recordLengthsOf(const BaseComposition& genome) {
     return lengths;
 }
 
-// Gene g's result and its candidates' entries (from gene.firstCandidate on).
+// Gene g's result; its candidates' entries are the scorer's.
 void fillGeneResult(std::size_t g, const std::vector<GeneRecord>& genes, const std::vector<GeneRecord>& working,
                     const std::vector<std::int32_t>& recordLengths, const ScoredGene& scored,
                     CorrectionResult& result) {
@@ -114,10 +114,6 @@ void fillGeneResult(std::size_t g, const std::vector<GeneRecord>& genes, const s
     }
     gene.scored = scored.scored;
     gene.candidateCount = scored.count;
-    for (std::size_t c = 0; c < scored.count; ++c) {
-        CandidateResult& candidate = result.candidates[gene.firstCandidate + c];
-        candidate.chosen = candidate.site.left == gene.corrected.left && candidate.site.right == gene.corrected.right;
-    }
 }
 
 void collectGeneResults(const ScoringModels& models, const BaseComposition& genome,
@@ -157,6 +153,22 @@ StageResult prepareRun(const BaseComposition& genome, const std::vector<GeneReco
     prepared.firstStarts = findFirstStarts(genome, prepared.working, prepared.codons, settings.threads);
     return checkRunBytes(genome, prepared.working, settings, prepared.codons, prepared.firstStarts,
                          prepared.candidateLists, settings.threads);
+}
+
+GeneRecord candidateSite(const GeneResult& gene, const CandidateResult& candidate) {
+    GeneRecord site = gene.corrected;
+    (site.forward ? site.left : site.right) = candidate.start;
+    site.previousLeft = 0;
+    site.previousRight = 0;
+    site.truePosterior = candidate.truePosterior;
+    site.upstreamPosterior = candidate.upstreamPosterior;
+    site.downstreamPosterior = candidate.downstreamPosterior;
+    return site;
+}
+
+// A candidate's stop end is its gene's, so the start alone tells.
+bool isChosen(const GeneResult& gene, const CandidateResult& candidate) {
+    return candidate.start == (gene.corrected.forward ? gene.corrected.left : gene.corrected.right);
 }
 
 RunSettings recommendedSettings() {

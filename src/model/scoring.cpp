@@ -149,8 +149,29 @@ void classPosteriorsOfMany(const ScoringModels& models, std::string_view strand,
 
 namespace {
 
-GeneRecord& siteOf(GeneRecord& entry) { return entry; }
-GeneRecord& siteOf(CandidateResult& entry) { return entry.site; }
+// The candidate at start (strand frame) of gene g, whose strand is size long,
+// as an entry of either kind, file frame.
+void fillEntry(GeneRecord& entry, const GeneRecord& gene, std::size_t, std::int32_t start, std::int32_t size,
+               const PosteriorTriple& triple) {
+    entry = gene;
+    entry.left = start;
+    geneToFileFrame(entry, size);
+    entry.truePosterior = triple.truePosterior;
+    entry.upstreamPosterior = triple.upstreamPosterior;
+    entry.downstreamPosterior = triple.downstreamPosterior;
+}
+
+void fillEntry(CandidateResult& entry, const GeneRecord& gene, std::size_t g, std::int32_t start, std::int32_t size,
+               const PosteriorTriple& triple) {
+    GeneRecord site = gene;
+    site.left = start;
+    geneToFileFrame(site, size);
+    entry.start = site.forward ? site.left : site.right;
+    entry.gene = static_cast<std::int32_t>(g);
+    entry.truePosterior = triple.truePosterior;
+    entry.upstreamPosterior = triple.upstreamPosterior;
+    entry.downstreamPosterior = triple.downstreamPosterior;
+}
 
 // scoreAllCandidates into entries of either kind, each holding one site.
 template <typename Entry>
@@ -195,16 +216,7 @@ void scoreInto(const ScoringModels& models, const BaseComposition& composition, 
             triples.resize(std::max(triples.size(), count));
             classPosteriorsOfMany(models, strand, starts, count, triples.data());
             Entry* out = candidates.data() + placed[g].first;
-            for (std::size_t c = 0; c < count; ++c) {
-                const PosteriorTriple& triple = triples[c];
-                GeneRecord& candidate = siteOf(out[c]);
-                candidate = gene;
-                candidate.left = starts[c];
-                geneToFileFrame(candidate, size);
-                candidate.truePosterior = triple.truePosterior;
-                candidate.upstreamPosterior = triple.upstreamPosterior;
-                candidate.downstreamPosterior = triple.downstreamPosterior;
-            }
+            for (std::size_t c = 0; c < count; ++c) fillEntry(out[c], gene, g, starts[c], size, triples[c]);
         }
     });
     if (scoredGenes) *scoredGenes = std::move(placed);

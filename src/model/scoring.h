@@ -86,7 +86,7 @@ std::vector<GeneRecord> scoreAllCandidates(const ScoringModels& models, const Ba
                                            const CandidateLists* candidates = nullptr,
                                            std::vector<ScoredGene>* scoredGenes = nullptr,
                                            std::int32_t threads = 1);
-// The same straight into a correction result's entries (chosen left false),
+// The same straight into a correction result's entries, each naming its gene,
 // so the sites are never held twice.
 void scoreAllCandidates(const ScoringModels& models, const BaseComposition& composition,
                         std::vector<GeneRecord> genes, const CodonTable& codons, std::int32_t maxOrder,

@@ -83,12 +83,13 @@ std::string formatCandidateTable(const std::vector<AnnotatedCds>& cds, const std
         const std::size_t end = gene.firstCandidate + std::min(gene.candidateCount, result.candidates.size() - gene.firstCandidate);
         for (std::size_t k = gene.firstCandidate; k < end; ++k) {
             const CandidateResult& candidate = result.candidates[k];
-            appendStart(out, cds[i], candidate.site.left, candidate.site.right);
-            out += '\t' + startCodon(genome, cds[i].record, candidate.site.left, candidate.site.right, cds[i].forward);
-            appendPosterior(out, true, candidate.site.truePosterior);
-            appendPosterior(out, true, candidate.site.upstreamPosterior);
-            appendPosterior(out, true, candidate.site.downstreamPosterior);
-            out += candidate.chosen ? "\t1\n" : "\t0\n";
+            const GeneRecord site = candidateSite(gene, candidate);
+            appendStart(out, cds[i], site.left, site.right);
+            out += '\t' + startCodon(genome, cds[i].record, site.left, site.right, cds[i].forward);
+            appendPosterior(out, true, candidate.truePosterior);
+            appendPosterior(out, true, candidate.upstreamPosterior);
+            appendPosterior(out, true, candidate.downstreamPosterior);
+            out += isChosen(gene, candidate) ? "\t1\n" : "\t0\n";
         }
     }
     return out;

@@ -74,7 +74,8 @@ TEST(Correction, TheResultHoldsTheStoredTablesParametersAndCascade) {
     ASSERT_EQ(run.result.genes.size(), run.annotation.genes.size());
     std::vector<GeneRecord> corrected, sites;
     for (const GeneResult& gene : run.result.genes) corrected.push_back(gene.corrected);
-    for (const CandidateResult& candidate : run.result.candidates) sites.push_back(candidate.site);
+    for (const CandidateResult& candidate : run.result.candidates)
+        sites.push_back(candidateSite(run.result.genes.at(static_cast<std::size_t>(candidate.gene)), candidate));
     EXPECT_EQ(tableText(corrected), readFile(smallData("expected/small.fnatis_predictions.txt")));
     EXPECT_EQ(tableText(sites), readFile(smallData("expected/small.fnaall_candidates.txt")));
     EXPECT_EQ(formatParameterFile(run.result.parameters, 2), readFile(smallData("expected/paramters.txt")));
@@ -110,13 +111,16 @@ TEST(Correction, GenesKeepTheInputOrderAndTheirCandidatesMarkTheChosenStart) {
         int chosen = 0;
         for (std::size_t c = gene.firstCandidate; c < gene.firstCandidate + gene.candidateCount; ++c) {
             const CandidateResult& candidate = run.result.candidates[c];
-            EXPECT_EQ(candidate.site.forward, gene.corrected.forward);
-            EXPECT_LE(candidate.site.truePosterior, gene.corrected.truePosterior);
-            if (!candidate.chosen) continue;
+            EXPECT_EQ(candidate.gene, static_cast<std::int32_t>(g));
+            EXPECT_LE(candidate.truePosterior, gene.corrected.truePosterior);
+            if (!isChosen(gene, candidate)) continue;
             ++chosen;
-            EXPECT_EQ(candidate.site.left, gene.corrected.left);
-            EXPECT_EQ(candidate.site.right, gene.corrected.right);
-            EXPECT_EQ(candidate.site.truePosterior, gene.corrected.truePosterior);
+            const GeneRecord site = candidateSite(gene, candidate);
+            EXPECT_EQ(site.left, gene.corrected.left);
+            EXPECT_EQ(site.right, gene.corrected.right);
+            EXPECT_EQ(candidate.truePosterior, gene.corrected.truePosterior);
+            EXPECT_EQ(candidate.upstreamPosterior, gene.corrected.upstreamPosterior);
+            EXPECT_EQ(candidate.downstreamPosterior, gene.corrected.downstreamPosterior);
         }
         EXPECT_EQ(chosen, gene.candidateCount > 0 ? 1 : 0) << "gene " << g;
     }
@@ -155,7 +159,8 @@ TEST(Correction, TheExtendedChoiceGivesTheRunsTable) {
     ASSERT_FALSE(correctStarts(run.genome, run.annotation.genes, recommendedSettings(), result));
     std::vector<GeneRecord> corrected, sites;
     for (const GeneResult& gene : result.genes) corrected.push_back(gene.corrected);
-    for (const CandidateResult& candidate : result.candidates) sites.push_back(candidate.site);
+    for (const CandidateResult& candidate : result.candidates)
+        sites.push_back(candidateSite(result.genes.at(static_cast<std::size_t>(candidate.gene)), candidate));
     EXPECT_EQ(tableText(corrected), readFile(dir.file("small.fnatis_predictions.txt")));
     EXPECT_EQ(tableText(sites), readFile(dir.file("small.fnaall_candidates.txt")));
     EXPECT_EQ(formatParameterFile(result.parameters, 2), readFile(dir.file("paramters.txt")));

@@ -61,9 +61,12 @@ void expectSameResult(const CorrectionResult& applied, const CorrectionResult& r
     }
     ASSERT_EQ(applied.candidates.size(), run.candidates.size());
     for (std::size_t c = 0; c < run.candidates.size(); ++c) {
-        EXPECT_EQ(applied.candidates[c].chosen, run.candidates[c].chosen) << "candidate " << c;
-        EXPECT_EQ(applied.candidates[c].site.left, run.candidates[c].site.left) << "candidate " << c;
-        EXPECT_EQ(applied.candidates[c].site.truePosterior, run.candidates[c].site.truePosterior) << "candidate " << c;
+        EXPECT_EQ(applied.candidates[c].gene, run.candidates[c].gene) << "candidate " << c;
+        EXPECT_EQ(applied.candidates[c].start, run.candidates[c].start) << "candidate " << c;
+        EXPECT_EQ(applied.candidates[c].truePosterior, run.candidates[c].truePosterior) << "candidate " << c;
+        EXPECT_EQ(applied.candidates[c].upstreamPosterior, run.candidates[c].upstreamPosterior) << "candidate " << c;
+        EXPECT_EQ(applied.candidates[c].downstreamPosterior, run.candidates[c].downstreamPosterior)
+            << "candidate " << c;
     }
     EXPECT_EQ(applied.inputTrust.applied, run.inputTrust.applied);
     EXPECT_EQ(applied.inputTrust.keptStarts, run.inputTrust.keptStarts);

@@ -49,8 +49,12 @@ void expectSameResult(const CorrectionResult& one, const CorrectionResult& other
     }
     ASSERT_EQ(one.candidates.size(), other.candidates.size());
     for (std::size_t c = 0; c < one.candidates.size(); ++c) {
-        ASSERT_TRUE(sameRecord(one.candidates[c].site, other.candidates[c].site)) << "candidate " << c;
-        ASSERT_EQ(one.candidates[c].chosen, other.candidates[c].chosen) << "candidate " << c;
+        const CandidateResult& a = one.candidates[c];
+        const CandidateResult& b = other.candidates[c];
+        ASSERT_TRUE(a.start == b.start && a.gene == b.gene && sameBits(a.truePosterior, b.truePosterior) &&
+                    sameBits(a.upstreamPosterior, b.upstreamPosterior) &&
+                    sameBits(a.downstreamPosterior, b.downstreamPosterior))
+            << "candidate " << c;
     }
     const ModelParameters& p = one.parameters;
     const ModelParameters& q = other.parameters;

@@ -38,17 +38,12 @@ inline void choose(CorrectionResult& result, std::size_t g, std::int32_t left, s
     gene.firstCandidate = result.candidates.size();
     gene.candidateCount = candidateStarts.size();
     for (std::int32_t start : candidateStarts) {
-        CandidateResult candidate;
-        candidate.site = gene.corrected;
-        if (gene.corrected.forward)
-            candidate.site.left = start;
-        else
-            candidate.site.right = start;
-        candidate.chosen = candidate.site.left == left && candidate.site.right == right;
-        if (!candidate.chosen) {
-            candidate.site.truePosterior = truePosterior / 10;
-            candidate.site.upstreamPosterior = 0.5;
-            candidate.site.downstreamPosterior = 0.5 - truePosterior / 10;
+        CandidateResult candidate{start, static_cast<std::int32_t>(g), gene.corrected.truePosterior,
+                                  gene.corrected.upstreamPosterior, gene.corrected.downstreamPosterior};
+        if (!isChosen(gene, candidate)) {
+            candidate.truePosterior = truePosterior / 10;
+            candidate.upstreamPosterior = 0.5;
+            candidate.downstreamPosterior = 0.5 - truePosterior / 10;
         }
         result.candidates.push_back(candidate);
     }
