@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "annotation/gene_list_reader.h"
 #include "annotation/frames.h"
@@ -119,13 +120,14 @@ void fillGeneResult(std::size_t g, const std::vector<GeneRecord>& genes, const s
 void collectGeneResults(const ScoringModels& models, const BaseComposition& genome,
                         const std::vector<GeneRecord>& genes, const std::vector<GeneRecord>& working,
                         const CodonTable& codons, std::int32_t maxOrder, const std::vector<std::int32_t>& firstStarts,
-                        const CandidateLists& candidateLists, CorrectionResult& result, std::int32_t threads) {
+                        CandidateLists candidateLists, CorrectionResult& result, std::int32_t threads) {
     const std::vector<std::int32_t> recordLengths = recordLengthsOf(genome);
     std::vector<ScoredGene> scoredGenes;
     // The scorer writes the sites into the result's entries, gene by gene in
     // order, so each gene's entries start where its scored candidates do.
     scoreAllCandidates(models, genome, working, codons, maxOrder, firstStarts, candidateLists, scoredGenes, threads,
                        result.candidates);
+    candidateLists = CandidateLists{};
     result.genes.resize(genes.size());
     std::size_t next = 0;
     for (std::size_t g = 0; g < genes.size(); ++g) {
@@ -192,7 +194,7 @@ StageResult correctStarts(const BaseComposition& genome, const std::vector<GeneR
     std::vector<GeneRecord>& working = prepared.working;
     const CodonTable& codons = prepared.codons;
     const std::vector<std::int32_t>& firstStarts = prepared.firstStarts;
-    const CandidateLists& candidateLists = prepared.candidateLists;
+    CandidateLists& candidateLists = prepared.candidateLists;
 
     report(progress, ProgressEvent::Kind::CascadeStarted, 0);
     ModelParameters parameters;
@@ -226,7 +228,7 @@ StageResult correctStarts(const BaseComposition& genome, const std::vector<GeneR
     extended.reset();
 
     collectGeneResults(prepareScoring(parameters, window), genome, genes, working, codons, settings.maxOrder,
-                       firstStarts, candidateLists, result, settings.threads);
+                       firstStarts, std::move(candidateLists), result, settings.threads);
     result.parameters = std::move(parameters);
     return std::nullopt;
 }

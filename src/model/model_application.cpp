@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "annotation/frames.h"
 #include "input/settings_reader.h"
@@ -116,7 +117,7 @@ StageResult applyModel(const BaseComposition& genome, const std::vector<GeneReco
     std::vector<GeneRecord>& working = prepared.working;
     const CodonTable& codons = prepared.codons;
     const std::vector<std::int32_t>& firstStarts = prepared.firstStarts;
-    const CandidateLists& candidateLists = prepared.candidateLists;
+    CandidateLists& candidateLists = prepared.candidateLists;
 
     const SiteWindow window{settings.upstreamLength, settings.downstreamLength, settings.maxOrder};
     const ScoringModels models = prepareScoring(model.parameters, window);
@@ -158,8 +159,8 @@ StageResult applyModel(const BaseComposition& genome, const std::vector<GeneReco
     if (extended && settings.inputTrust)
         result.inputTrust = trustInputStarts(state, genome, codons, firstStarts, working);
 
-    collectGeneResults(models, genome, genes, working, codons, settings.maxOrder, firstStarts, candidateLists,
-                       result, settings.threads);
+    collectGeneResults(models, genome, genes, working, codons, settings.maxOrder, firstStarts,
+                       std::move(candidateLists), result, settings.threads);
     result.stages.push_back(StageTrace{settings.maxOrder, {}});
     result.parameters = model.parameters;
     result.model = model;

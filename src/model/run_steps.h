@@ -38,10 +38,11 @@ StageResult prepareRun(const BaseComposition& genome, const std::vector<GeneReco
 
 // result.genes and result.candidates from the final starts working (strand
 // frame) of genes (file frame): every candidate of every gene with room for
-// its windows scored by models.
+// its windows scored by models. The candidate lists are let go once scored,
+// before the gene results are made.
 void collectGeneResults(const ScoringModels& models, const BaseComposition& genome,
                         const std::vector<GeneRecord>& genes, const std::vector<GeneRecord>& working,
                         const CodonTable& codons, std::int32_t maxOrder, const std::vector<std::int32_t>& firstStarts,
-                        const CandidateLists& candidateLists, CorrectionResult& result, std::int32_t threads = 1);
+                        CandidateLists candidateLists, CorrectionResult& result, std::int32_t threads = 1);
 
 }  // namespace velmora

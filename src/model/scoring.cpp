@@ -175,7 +175,7 @@ void fillEntry(CandidateResult& entry, const GeneRecord& gene, std::size_t g, st
 
 // scoreAllCandidates into entries of either kind, each holding one site.
 template <typename Entry>
-void scoreInto(const ScoringModels& models, const BaseComposition& composition, std::vector<GeneRecord> genes,
+void scoreInto(const ScoringModels& models, const BaseComposition& composition, const std::vector<GeneRecord>& genes,
                const CodonTable& codons, std::int32_t maxOrder, const std::vector<std::int32_t>& givenFirstStarts,
                const CandidateLists* givenCandidates, std::vector<ScoredGene>* scoredGenes, std::int32_t threads,
                std::vector<Entry>& candidates) {
@@ -190,11 +190,10 @@ void scoreInto(const ScoringModels& models, const BaseComposition& composition, 
     std::vector<ScoredGene> placed(genes.size());
     std::size_t total = 0;
     for (std::size_t g = 0; g < genes.size(); ++g) {
-        GeneRecord& gene = genes[g];
+        const GeneRecord& gene = genes[g];
         const std::string_view strand = recordStrand(composition, static_cast<std::size_t>(gene.record), gene.forward);
         const std::int64_t size = static_cast<std::int64_t>(strand.size());
-        gene.left = firstStarts[g];
-        if (gene.left < window.upstreamLength ||
+        if (firstStarts[g] < window.upstreamLength ||
             std::int64_t{gene.right} + maxOrder + window.downstreamLength + 1 > size)
             continue;
         placed[g] = ScoredGene{true, total, lists.count[g]};
@@ -230,18 +229,18 @@ std::vector<GeneRecord> scoreAllCandidates(const ScoringModels& models, const Ba
                                            const CandidateLists* givenCandidates,
                                            std::vector<ScoredGene>* scoredGenes, std::int32_t threads) {
     std::vector<GeneRecord> candidates;
-    scoreInto(models, composition, std::move(genes), codons, maxOrder, givenFirstStarts, givenCandidates, scoredGenes,
-              threads, candidates);
+    scoreInto(models, composition, genes, codons, maxOrder, givenFirstStarts, givenCandidates, scoredGenes, threads,
+              candidates);
     return candidates;
 }
 
 void scoreAllCandidates(const ScoringModels& models, const BaseComposition& composition,
-                        std::vector<GeneRecord> genes, const CodonTable& codons, std::int32_t maxOrder,
+                        const std::vector<GeneRecord>& genes, const CodonTable& codons, std::int32_t maxOrder,
                         const std::vector<std::int32_t>& firstStarts, const CandidateLists& candidateLists,
                         std::vector<ScoredGene>& scoredGenes, std::int32_t threads,
                         std::vector<CandidateResult>& candidates) {
-    scoreInto(models, composition, std::move(genes), codons, maxOrder, firstStarts, &candidateLists, &scoredGenes,
-              threads, candidates);
+    scoreInto(models, composition, genes, codons, maxOrder, firstStarts, &candidateLists, &scoredGenes, threads,
+              candidates);
 }
 
 }  // namespace velmora

@@ -87,9 +87,9 @@ std::vector<GeneRecord> scoreAllCandidates(const ScoringModels& models, const Ba
                                            std::vector<ScoredGene>* scoredGenes = nullptr,
                                            std::int32_t threads = 1);
 // The same straight into a correction result's entries, each naming its gene,
-// so the sites are never held twice.
+// so the sites are never held twice; genes (strand frame) are read as they are.
 void scoreAllCandidates(const ScoringModels& models, const BaseComposition& composition,
-                        std::vector<GeneRecord> genes, const CodonTable& codons, std::int32_t maxOrder,
+                        const std::vector<GeneRecord>& genes, const CodonTable& codons, std::int32_t maxOrder,
                         const std::vector<std::int32_t>& firstStarts, const CandidateLists& candidateLists,
                         std::vector<ScoredGene>& scoredGenes, std::int32_t threads,
                         std::vector<CandidateResult>& candidates);
