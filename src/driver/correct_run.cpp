@@ -68,8 +68,7 @@ StageResult stageAll(OutputSet& set, const CorrectOutputPaths& paths, const Corr
         return failure;
     if (StageResult failure = stageOutput(set, paths.table, formatCorrectionTable(inputs.cds, outcomes, genome)))
         return failure;
-    if (StageResult failure =
-            stageOutput(set, paths.candidates, formatCandidateTable(inputs.cds, outcomes, result, genome)))
+    if (StageResult failure = stageCandidateTable(set, paths.candidates, inputs.cds, outcomes, result, genome))
         return failure;
     if (StageResult failure = stageOutput(set, paths.model, formatModelFile(result.model)))
         return failure;

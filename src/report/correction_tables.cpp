@@ -4,6 +4,7 @@
 
 #include "input/base_composition.h"
 #include "report/output_file.h"
+#include "report/output_set.h"
 
 namespace velmora {
 
@@ -69,12 +70,20 @@ std::string formatCorrectionTable(const std::vector<AnnotatedCds>& cds, const st
     return out;
 }
 
-std::string formatCandidateTable(const std::vector<AnnotatedCds>& cds, const std::vector<CdsOutcome>& outcomes,
-                                 const CorrectionResult& result, const BaseComposition& genome) {
+namespace {
+
+// Text handed on in pieces of about this many bytes.
+constexpr std::size_t candidatePieceBytes = std::size_t{4} << 20;
+
+// The candidate table's text given to write piece by piece, in order; write
+// returns false to stop, and then so does this.
+template <class Write>
+bool writeCandidateTable(const std::vector<AnnotatedCds>& cds, const std::vector<CdsOutcome>& outcomes,
+                         const CorrectionResult& result, const BaseComposition& genome, Write&& write) {
     std::string out =
         "seqid\tid\tstrand\tstart\tend\tstart_codon\ttrue_posterior\tupstream_posterior\tdownstream_posterior\t"
         "chosen\n";
-    if (outcomes.size() != cds.size()) return out;
+    if (outcomes.size() != cds.size()) return write(out);
     for (std::size_t i : outputOrder(cds, outcomes)) {
         const CdsOutcome& o = outcomes[i];
         if (!o.scored || o.gene < 0 || static_cast<std::size_t>(o.gene) >= result.genes.size()) continue;
@@ -91,8 +100,38 @@ std::string formatCandidateTable(const std::vector<AnnotatedCds>& cds, const std
             appendPosterior(out, true, candidate.downstreamPosterior);
             out += isChosen(gene, candidate) ? "\t1\n" : "\t0\n";
         }
+        if (out.size() >= candidatePieceBytes) {
+            if (!write(out)) return false;
+            out.clear();
+        }
     }
-    return out;
+    return write(out);
+}
+
+}  // namespace
+
+std::string formatCandidateTable(const std::vector<AnnotatedCds>& cds, const std::vector<CdsOutcome>& outcomes,
+                                 const CorrectionResult& result, const BaseComposition& genome) {
+    std::string text;
+    writeCandidateTable(cds, outcomes, result, genome, [&text](const std::string& piece) {
+        text += piece;
+        return true;
+    });
+    return text;
+}
+
+StageResult stageCandidateTable(OutputSet& set, const std::string& path, const std::vector<AnnotatedCds>& cds,
+                                const std::vector<CdsOutcome>& outcomes, const CorrectionResult& result,
+                                const BaseComposition& genome) {
+    StagedStream stream;
+    if (StageResult failure = beginStagedOutput(path, stream)) return failure;
+    StageResult failure;
+    writeCandidateTable(cds, outcomes, result, genome, [&](const std::string& piece) {
+        failure = appendStagedOutput(stream, piece);
+        return !failure;
+    });
+    if (failure) return failure;
+    return finishStagedOutput(set, stream);
 }
 
 }  // namespace velmora

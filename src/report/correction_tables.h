@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "annotation/annotated_cds.h"
+#include "input/failure.h"
 #include "report/cds_outcome.h"
 #include "velmora/correction.h"
 #include "velmora/genome.h"
@@ -30,5 +31,11 @@ std::string formatCorrectionTable(const std::vector<AnnotatedCds>& cds, const st
 // (upstream first); chosen is 1 for the start the run chose, else 0.
 std::string formatCandidateTable(const std::vector<AnnotatedCds>& cds, const std::vector<CdsOutcome>& outcomes,
                                  const CorrectionResult& result, const BaseComposition& genome);
+
+// The same table staged into set piece by piece, never held whole.
+struct OutputSet;
+StageResult stageCandidateTable(OutputSet& set, const std::string& path, const std::vector<AnnotatedCds>& cds,
+                                const std::vector<CdsOutcome>& outcomes, const CorrectionResult& result,
+                                const BaseComposition& genome);
 
 }  // namespace velmora

@@ -5,6 +5,7 @@
 #include "report/cds_fasta.h"
 #include "report/correction_fixtures.h"
 #include "report/outcome_counts.h"
+#include "report/output_set.h"
 
 namespace velmora {
 namespace {
@@ -82,6 +83,17 @@ TEST(CorrectionTables, EveryCandidateOfEveryScoredGene) {
               "r1\tg1\t+\t2\t19\tGTG\t0.9\t0.025\t0.075\t1\n"
               "r1\tg1\t+\t5\t19\tATG\t0.09\t0.5\t0.41\t0\n"
               "r2\tg2\t-\t3\t14\tATG\t0.8\t0.05\t0.15\t1\n");
+}
+
+TEST(CorrectionTables, TheStagedCandidateTableIsTheFormattedOne) {
+    Fixture f;
+    testing::ScratchDir dir;
+    {
+        OutputSet set;
+        ASSERT_FALSE(stageCandidateTable(set, dir.file("candidates.tsv"), f.cds, f.outcomes, f.result, f.genome));
+        ASSERT_FALSE(commitOutputs(set));
+    }
+    EXPECT_EQ(testing::readFile(dir.file("candidates.tsv")), formatCandidateTable(f.cds, f.outcomes, f.result, f.genome));
 }
 
 TEST(CdsFasta, ProteinsAndNucleotidesOfKeptMovedAndWholePassedGenes) {
