@@ -27,8 +27,9 @@ struct TableKey {
     }
 };
 
-// Candidates [next, end) of the result, in table order.
+// Candidates [next, end) of the result, in table order; head is next's key.
 struct Run {
+    TableKey head;
     std::size_t next = 0;
     std::size_t end = 0;
 };
@@ -56,10 +57,6 @@ TableKey keyOf(const TableOrder& order, std::size_t index) {
     return {(order.grouped ? ordered(gene.record) << 32 : 0) | (0xFFFFFFFFu - ordered(right)), ordered(left), index};
 }
 
-bool headBefore(const TableOrder& order, const Run& a, const Run& b) {
-    return keyOf(order, a.next) < keyOf(order, b.next);
-}
-
 // Runs are the longest stretches of the result's candidates in table order;
 // each gene's candidates are one.
 TableOrder tableOrder(const CorrectionResult& result, bool grouped, std::size_t records) {
@@ -67,6 +64,7 @@ TableOrder tableOrder(const CorrectionResult& result, bool grouped, std::size_t 
     order.result = &result;
     order.grouped = grouped;
     bool open = false;
+    TableKey last;
     for (std::size_t k = 0; k < result.candidates.size(); ++k) {
         const std::int32_t gene = result.candidates[k].gene;
         bool listed = gene >= 0 && static_cast<std::size_t>(gene) < result.genes.size();
@@ -78,21 +76,21 @@ TableOrder tableOrder(const CorrectionResult& result, bool grouped, std::size_t 
             open = false;
             continue;
         }
-        if (open && keyOf(order, k) < keyOf(order, k - 1)) open = false;
-        if (!open) order.runs.push_back({k, k});
+        const TableKey key = keyOf(order, k);
+        if (!open || key < last) order.runs.push_back({key, k, k});
         order.runs.back().end = k + 1;
+        last = key;
         open = true;
     }
-    std::sort(order.runs.begin(), order.runs.end(),
-              [&order](const Run& a, const Run& b) { return headBefore(order, a, b); });
+    std::sort(order.runs.begin(), order.runs.end(), [](const Run& a, const Run& b) { return a.head < b.head; });
     return order;
 }
 
 // The next candidate's index; false when every one was handed out.
 bool nextInTable(TableOrder& order, std::size_t& index) {
-    auto later = [&order](const Run& a, const Run& b) { return headBefore(order, b, a); };
+    auto later = [](const Run& a, const Run& b) { return b.head < a.head; };
     while (order.waiting < order.runs.size() &&
-           (order.heap.empty() || headBefore(order, order.runs[order.waiting], order.heap.front()))) {
+           (order.heap.empty() || order.runs[order.waiting].head < order.heap.front().head)) {
         order.heap.push_back(order.runs[order.waiting++]);
         std::push_heap(order.heap.begin(), order.heap.end(), later);
     }
@@ -100,10 +98,12 @@ bool nextInTable(TableOrder& order, std::size_t& index) {
     std::pop_heap(order.heap.begin(), order.heap.end(), later);
     Run& run = order.heap.back();
     index = run.next++;
-    if (run.next == run.end)
+    if (run.next == run.end) {
         order.heap.pop_back();
-    else
+    } else {
+        run.head = keyOf(order, run.next);
         std::push_heap(order.heap.begin(), order.heap.end(), later);
+    }
     return true;
 }
 
@@ -111,6 +111,11 @@ bool nextInTable(TableOrder& order, std::size_t& index) {
 struct TableItem {
     std::size_t candidate = 0;
     std::int32_t header = -1;
+};
+
+// A block's text, a cache line of its own: the workers grow theirs side by side.
+struct alignas(64) BlockText {
+    std::string text;
 };
 
 // Rows per piece: some 5 MB of text, enough for every worker.
@@ -127,7 +132,7 @@ bool writeCandidateTable(const CorrectionResult& result, const std::vector<Fasta
     TableOrder order = tableOrder(result, grouped, genomeRecords.size());
     std::vector<TableItem> items;
     items.reserve(pieceRows + 64);
-    std::vector<std::string> texts;
+    std::vector<BlockText> texts;
     std::size_t nextHeader = 0;  // the group whose header comes next
     bool more = true;
     while (more) {
@@ -151,7 +156,7 @@ bool writeCandidateTable(const CorrectionResult& result, const std::vector<Fasta
         forEachBlock(
             workerCount(threads, items.size(), blockItems), items.size(),
             [&](std::size_t, std::size_t block, std::size_t begin, std::size_t end) {
-                std::string& text = texts[block];
+                std::string& text = texts[block].text;
                 text.clear();
                 for (std::size_t i = begin; i < end; ++i) {
                     const TableItem& item = items[i];
@@ -168,7 +173,7 @@ bool writeCandidateTable(const CorrectionResult& result, const std::vector<Fasta
             },
             blockItems);
         for (std::size_t block = 0; block < blockCount(items.size(), blockItems); ++block)
-            if (!write(texts[block])) return false;
+            if (!write(texts[block].text)) return false;
     }
     return true;
 }
