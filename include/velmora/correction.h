@@ -46,9 +46,9 @@ using ProgressSink = std::function<void(const ProgressEvent&)>;
 struct CandidateResult {
     std::int32_t start = 0;  // file frame: the start's end, left on the forward strand, right on the reverse
     std::int32_t gene = 0;   // index of its gene in CorrectionResult::genes
-    double truePosterior = 0;
-    double upstreamPosterior = 0;
-    double downstreamPosterior = 0;
+    double truePosterior = 0;        // posterior that the start is a true site
+    double upstreamPosterior = 0;    // posterior that it is an upstream false site
+    double downstreamPosterior = 0;  // posterior that it is a downstream false site
 };
 
 // One input gene, in the order of the input.
