@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "input/nucleotide_coding.h"
+#include "input/strict_coding.h"
 #include "support/test_support.h"
 
 namespace velmora {
@@ -27,6 +28,8 @@ FastaRun readPath(const std::string& path) {
     run.result = readGenomeFasta(path, run.coded, run.records);
     return run;
 }
+
+bool isFastaBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
 
 FastaRun readText(const std::string& text) {
     ScratchDir dir;
@@ -71,6 +74,91 @@ TEST(FastaReader, RecordsAreSplitAtHeaderLinesWithTheirFirstWordAsId) {
         EXPECT_EQ(run.records[i].id, expected[i].id);
         EXPECT_EQ(run.records[i].offset, expected[i].offset);
         EXPECT_EQ(run.records[i].length, expected[i].length);
+    }
+}
+
+// The coding the reader must give, one line at a time: the oracle for the
+// layouts below.
+FastaRun codeByLines(const std::string& text, bool strict = false) {
+    FastaRun run;
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        std::size_t end = text.find('\n', begin);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(begin, end - begin);
+        begin = end + 1;
+        if (!line.empty() && line[0] == '>') {
+            if (!run.records.empty()) run.records.back().length = run.coded.size() - run.records.back().offset;
+            run.records.push_back(FastaRecord{headerId(line), run.coded.size(), 0});
+            continue;
+        }
+        for (char c : line)
+            if (!isFastaBlank(c)) run.coded += strict && !isStrictBase(c) ? nonBaseSymbol : encodeBase(c);
+    }
+    run.records.back().length = run.coded.size() - run.records.back().offset;
+    return run;
+}
+
+// Layouts that put line ends, header lines, carriage returns and letters
+// other than A, C, G, T on each side of the reader's steps (of 1 << 17
+// bytes), plain and gzip (whose size hint is wrong for two members).
+TEST(FastaReader, EveryLayoutCodesAsLineByLine) {
+    const std::string bases = testing::randomBases(400000, 11);
+    std::string mixed = bases;
+    for (std::size_t i = 0; i < mixed.size(); i += 997) mixed[i] = "NnRy-* "[i % 7];
+    for (std::size_t i = 5; i < mixed.size(); i += 1503) mixed[i] = static_cast<char>(mixed[i] | 0x20);
+    auto wrapped = [](const std::string& letters, std::size_t width, const char* feed) {
+        std::string text;
+        for (std::size_t i = 0; i < letters.size(); i += width) text += letters.substr(i, width) + feed;
+        return text;
+    };
+    const std::string longHeader = ">" + std::string(200000, 'h') + " description\n";
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"width 60", ">a\n" + wrapped(bases, 60, "\n")},
+        {"width 60, CRLF", ">a\r\n" + wrapped(bases, 60, "\r\n")},
+        {"one line", ">a\n" + bases + "\n"},
+        {"one line, no final feed", ">a\n" + bases},
+        {"every letter a line", ">a\n" + wrapped(bases.substr(0, 150000), 1, "\n")},
+        {"ambiguity letters, blanks, lower case", ">a\n" + wrapped(mixed, 71, "\n")},
+        {"many records", ">a x\n" + wrapped(bases.substr(0, 131000), 80, "\n") + ">b\n\n>c\t d\n" +
+                             wrapped(bases.substr(131000), 61, "\n")},
+        {"a header longer than a step", ">a\nACGT\n" + longHeader + wrapped(bases, 80, "\n")},
+    };
+    ScratchDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FastaRun expected = codeByLines(c.text);
+        writeFile(dir.file("g.fa"), c.text);
+        writeGzipFile(dir.file("g.fa.gz"), c.text.substr(0, c.text.size() / 2));
+        std::string packed = testing::readFile(dir.file("g.fa.gz"));
+        writeGzipFile(dir.file("g.fa.gz"), c.text.substr(c.text.size() / 2));
+        packed += testing::readFile(dir.file("g.fa.gz"));
+        writeFile(dir.file("g.fa.gz"), packed);
+        for (const char* file : {"g.fa", "g.fa.gz"}) {
+            const FastaRun run = readPath(dir.file(file));
+            ASSERT_FALSE(run.result) << file << ": " << run.result->message;
+            EXPECT_TRUE(run.coded == expected.coded) << file;
+            ASSERT_EQ(run.records.size(), expected.records.size()) << file;
+            for (std::size_t r = 0; r < run.records.size(); ++r) {
+                EXPECT_EQ(run.records[r].id, expected.records[r].id);
+                EXPECT_EQ(run.records[r].offset, expected.records[r].offset);
+                EXPECT_EQ(run.records[r].length, expected.records[r].length);
+            }
+        }
+        // The strict coding: every letter but A, C, G, T a placeholder, those the lenient one reads as bases counted.
+        const FastaRun strictExpected = codeByLines(c.text, true);
+        std::int64_t ambiguousExpected = 0;
+        for (std::size_t i = 0; i < expected.coded.size(); ++i)
+            ambiguousExpected += strictExpected.coded[i] != expected.coded[i];
+        FastaRun strict;
+        std::int64_t ambiguous = -1;
+        strict.result = readGenomeFasta(dir.file("g.fa"), strict.coded, strict.records, LetterCoding::strict, &ambiguous);
+        ASSERT_FALSE(strict.result);
+        EXPECT_TRUE(strict.coded == strictExpected.coded);
+        EXPECT_EQ(ambiguous, ambiguousExpected);
     }
 }
 
