@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "input/huge_pages.h"
 #include "input/nucleotide_coding.h"
 #include "model/parallel_blocks.h"
 
@@ -145,6 +146,8 @@ BaseComposition buildBaseComposition(std::string&& coded, std::vector<FastaRecor
     composition.records = std::move(records);
     composition.forwardStrand = std::move(coded);
     const std::size_t size = composition.forwardStrand.size();
+    composition.reverseStrand.reserve(size);
+    adviseHugePages(composition.reverseStrand);
     composition.reverseStrand.resize(size);
     const std::size_t blocks = blockCount(size, strandBlock);
     std::vector<DigitCounts> blockCounts(blocks);

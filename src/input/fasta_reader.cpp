@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "input/fields.h"
+#include "input/huge_pages.h"
 #include "input/memory_bound.h"
 #include "input/nucleotide_coding.h"
 #include "input/strict_coding.h"
@@ -126,8 +127,10 @@ StageResult readGenomeFasta(TextSource& source, const std::string& path, std::st
     std::uint64_t idBytes = records.back().id.size();
     // A file that tells its size holds at most that many symbols: reserved
     // once, the text never moves (pages not written cost nothing).
-    if (const std::uint64_t hint = source.sizeHint(); hint > 0)
+    if (const std::uint64_t hint = source.sizeHint(); hint > 0) {
         coded.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(hint, maxGenomeBases)));
+        adviseHugePages(coded);
+    }
     for (;;) {
         const std::string_view view = source.readView(viewBytes);
         const std::size_t n = view.size();
@@ -148,6 +151,7 @@ StageResult readGenomeFasta(TextSource& source, const std::string& path, std::st
             // one may double it, past the bound.
             std::string grown;
             grown.reserve(std::min(std::max(coded.capacity() + coded.capacity() / 2, length + n), maxGenomeBases));
+            adviseHugePages(grown);
             grown.assign(coded, 0, length);
             coded.swap(grown);
         }
