@@ -89,7 +89,8 @@ StageResult readCorrectInputs(const CorrectOptions& options, const RunSettings& 
         if (StageResult failure = checkExists(options.annotationPath, "Annotation file")) return failure;
         if (StageResult failure = readGenomeFasta(genomePath, coded, records, LetterCoding::strict, &ambiguous))
             return failure;
-        if (StageResult failure = composeGenome(coded, records, ambiguous, genomePath, settings.threads, inputs.genome)) return failure;
+        if (StageResult failure = composeGenome(coded, records, ambiguous, genomePath, settings.threads, inputs.genome))
+            return failure;
         if (StageResult failure = readWholeText(options.annotationPath, "Annotation file", text)) return failure;
         inputs.format = settings.inputFormat.empty() ? detectAnnotationFormat(text) : settings.inputFormat;
         if (inputs.format.empty())
@@ -112,7 +113,8 @@ StageResult readCorrectInputs(const CorrectOptions& options, const RunSettings& 
         if (StageResult failure = readGenomeFasta(fastaSequences(*inputs.document), genomePath, coded, records,
                                                   LetterCoding::strict, &ambiguous))
             return failure;
-        if (StageResult failure = composeGenome(coded, records, ambiguous, genomePath, settings.threads, inputs.genome)) return failure;
+        if (StageResult failure = composeGenome(coded, records, ambiguous, genomePath, settings.threads, inputs.genome))
+            return failure;
     }
     if (StageResult failure = readAnnotationCds(text, options, inputs)) return failure;
     if (inputs.cds.empty()) return fail("Annotation file " + inputs.annotationName + " holds no CDS");

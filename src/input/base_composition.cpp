@@ -146,8 +146,7 @@ BaseComposition buildBaseComposition(std::string&& coded, std::vector<FastaRecor
     composition.records = std::move(records);
     composition.forwardStrand = std::move(coded);
     const std::size_t size = composition.forwardStrand.size();
-    composition.reverseStrand.reserve(size);
-    adviseHugePages(composition.reverseStrand);
+    reserveLargeText(composition.reverseStrand, size);
     composition.reverseStrand.resize(size);
     const std::size_t blocks = blockCount(size, strandBlock);
     std::vector<DigitCounts> blockCounts(blocks);

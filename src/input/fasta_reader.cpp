@@ -94,10 +94,131 @@ constexpr std::size_t viewBytes = std::size_t{1} << 17;
 
 }  // namespace
 
+namespace {
+
+// The sequence part of a FASTA text after its first header line: the state
+// both ways of reading share, and the checks they make in the same order.
+struct FastaCoder {
+    const std::string& path;
+    std::string& coded;
+    std::vector<FastaRecord>& records;
+    const std::array<char, 256>& symbols;
+    std::int64_t ambiguous = 0;
+    bool lineStart = true;
+    bool inHeader = false;
+    bool inId = false;       // still reading the header's first word
+    std::size_t length = 0;  // symbols coded so far
+    std::uint64_t idBytes = 0;
+
+    // Before up to n more symbols are coded: the bound is checked before the
+    // text grows, counting what the records and their ids already hold, and
+    // coded is given room for them.
+    StageResult makeRoom(std::size_t n, std::size_t step) {
+        if (runBytesPerBase * (length + n) + records.capacity() * sizeof(FastaRecord) + idBytes > maxRunBytes)
+            return genomeFailure(path, "is longer than the memory bound of " + std::to_string(maxRunBytes >> 20) +
+                                           " MiB allows (at most " + std::to_string(maxGenomeBases) + " bases)");
+        if (records.back().id.size() > maxLineBytes) return genomeFailure(path, lineTooLongProblem());
+        // Without a size, room for a genome of up to ten million letters
+        // without moving it; a file that fits one step does not need it.
+        // Beyond that the text grows by half, never past the bound.
+        if (n == step && coded.capacity() < 10'000'000) coded.reserve(10'000'000);
+        if (length + n > coded.capacity()) {
+            // A fresh string takes the capacity asked for; reserve on a full
+            // one may double it, past the bound.
+            std::string grown;
+            reserveLargeText(grown, std::min(std::max(coded.capacity() + coded.capacity() / 2, length + n), maxGenomeBases));
+            grown.assign(coded, 0, length);
+            coded.swap(grown);
+        }
+        return std::nullopt;
+    }
+
+    // A header line starts at symbol length.
+    StageResult startRecord() {
+        records.back().length = length - records.back().offset;
+        if (records.size() == records.capacity()) {
+            // The list grows by half, old and new both held while it moves.
+            const std::size_t grown = std::max<std::size_t>(16, records.capacity() + records.capacity() / 2);
+            if (runBytesPerBase * length + (records.capacity() + grown) * sizeof(FastaRecord) + idBytes > maxRunBytes)
+                return genomeFailure(path, "holds more records than the memory bound of " +
+                                               std::to_string(maxRunBytes >> 20) + " MiB allows (" +
+                                               std::to_string(records.size()) + " read)");
+            records.reserve(grown);
+        }
+        records.push_back(FastaRecord{{}, length, 0});
+        return std::nullopt;
+    }
+
+    // The header bytes chunk[i, lineEnd) (no line feed) add to id while its
+    // first word lasts; blanks before the first word are passed over.
+    void readHeader(const unsigned char* chunk, std::size_t i, std::size_t lineEnd, std::string& id) {
+        for (; inId && i < lineEnd; ++i) {
+            const char c = static_cast<char>(chunk[i]);
+            if (isFastaSpace(c)) {
+                if (!id.empty()) inId = false;
+            } else {
+                id.push_back(c);
+                ++idBytes;
+            }
+        }
+    }
+
+    StageResult read(TextSource& source);
+};
+
+StageResult FastaCoder::read(TextSource& source) {
+    for (;;) {
+        const std::string_view view = source.readView(viewBytes);
+        const std::size_t n = view.size();
+        if (n == 0) break;
+        const unsigned char* chunk = reinterpret_cast<const unsigned char*>(view.data());
+        if (StageResult failure = makeRoom(n, viewBytes)) return failure;
+        coded.resize(length + n);
+        char* out = coded.data();
+        std::size_t i = 0;
+        while (i < n) {
+            if (inHeader) {
+                const void* feed = std::memchr(chunk + i, '\n', n - i);
+                const std::size_t lineEnd =
+                    feed ? static_cast<std::size_t>(static_cast<const unsigned char*>(feed) - chunk) : n;
+                readHeader(chunk, i, lineEnd, records.back().id);
+                i = lineEnd;
+                if (feed) {
+                    inHeader = false;
+                    lineStart = true;
+                    ++i;
+                }
+                continue;
+            }
+            if (lineStart && chunk[i] == '>') {
+                if (StageResult failure = startRecord()) return failure;
+                inHeader = true;
+                inId = true;
+                ++i;
+                continue;
+            }
+            // Sequence letters up to the end of the line (or of the view).
+            lineStart = false;
+            const void* feed = std::memchr(chunk + i, '\n', n - i);
+            const std::size_t lineEnd =
+                feed ? static_cast<std::size_t>(static_cast<const unsigned char*>(feed) - chunk) : n;
+            length += codeLetters(chunk + i, lineEnd - i, out + length, symbols, ambiguous);
+            i = lineEnd;
+            if (feed) {
+                lineStart = true;
+                ++i;
+            }
+        }
+        coded.resize(length);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 StageResult readGenomeFasta(TextSource& source, const std::string& path, std::string& coded,
                             std::vector<FastaRecord>& records, LetterCoding coding, std::int64_t* ambiguityLetters) {
     const std::array<char, 256>& symbols = coding == LetterCoding::strict ? strictSequenceSymbols : sequenceSymbols;
-    std::int64_t ambiguous = 0;
     if (ambiguityLetters) *ambiguityLetters = 0;
     coded.clear();
     records.clear();
@@ -120,99 +241,15 @@ StageResult readGenomeFasta(TextSource& source, const std::string& path, std::st
         return genomeFailure(path, "does not begin with a FASTA header line (\">\")");
     records.push_back(FastaRecord{headerId(line), 0, 0});
 
-    bool lineStart = true;
-    bool inHeader = false;
-    bool inId = false;  // still reading the header's first word
-    std::size_t length = 0;  // symbols coded so far; coded is sized a view ahead
-    std::uint64_t idBytes = records.back().id.size();
+    FastaCoder coder{path, coded, records, symbols};
+    coder.idBytes = records.back().id.size();
     // A file that tells its size holds at most that many symbols: reserved
     // once, the text never moves (pages not written cost nothing).
-    if (const std::uint64_t hint = source.sizeHint(); hint > 0) {
-        coded.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(hint, maxGenomeBases)));
-        adviseHugePages(coded);
-    }
-    for (;;) {
-        const std::string_view view = source.readView(viewBytes);
-        const std::size_t n = view.size();
-        if (n == 0) break;
-        const unsigned char* chunk = reinterpret_cast<const unsigned char*>(view.data());
-        // The bound is checked before the text grows (a view adds at most n
-        // symbols), counting what the records and their ids already hold.
-        if (runBytesPerBase * (length + n) + records.capacity() * sizeof(FastaRecord) + idBytes > maxRunBytes)
-            return genomeFailure(path, "is longer than the memory bound of " + std::to_string(maxRunBytes >> 20) +
-                                           " MiB allows (at most " + std::to_string(maxGenomeBases) + " bases)");
-        if (records.back().id.size() > maxLineBytes) return genomeFailure(path, lineTooLongProblem());
-        // Without a size, room for a genome of up to ten million letters
-        // without moving it; a file that fits one view does not need it.
-        // Beyond that the text grows by half, never past the bound.
-        if (n == viewBytes && coded.capacity() < 10'000'000) coded.reserve(10'000'000);
-        if (length + n > coded.capacity()) {
-            // A fresh string takes the capacity asked for; reserve on a full
-            // one may double it, past the bound.
-            std::string grown;
-            grown.reserve(std::min(std::max(coded.capacity() + coded.capacity() / 2, length + n), maxGenomeBases));
-            adviseHugePages(grown);
-            grown.assign(coded, 0, length);
-            coded.swap(grown);
-        }
-        coded.resize(length + n);
-        char* out = coded.data();
-        std::size_t i = 0;
-        while (i < n) {
-            if (inHeader) {
-                const void* feed = std::memchr(chunk + i, '\n', n - i);
-                const std::size_t lineEnd = feed ? static_cast<std::size_t>(static_cast<const unsigned char*>(feed) - chunk) : n;
-                // Blanks before the first word are passed over.
-                for (; inId && i < lineEnd; ++i) {
-                    const char c = static_cast<char>(chunk[i]);
-                    if (isFastaSpace(c)) {
-                        if (!records.back().id.empty()) inId = false;
-                    } else {
-                        records.back().id.push_back(c);
-                        ++idBytes;
-                    }
-                }
-                i = lineEnd;
-                if (feed) {
-                    inHeader = false;
-                    lineStart = true;
-                    ++i;
-                }
-                continue;
-            }
-            if (lineStart && chunk[i] == '>') {
-                if (!records.empty()) records.back().length = length - records.back().offset;
-                if (records.size() == records.capacity()) {
-                    // The list grows by half, old and new both held while it moves.
-                    const std::size_t grown = std::max<std::size_t>(16, records.capacity() + records.capacity() / 2);
-                    if (runBytesPerBase * length + (records.capacity() + grown) * sizeof(FastaRecord) + idBytes >
-                        maxRunBytes)
-                        return genomeFailure(path, "holds more records than the memory bound of " +
-                                                       std::to_string(maxRunBytes >> 20) + " MiB allows (" +
-                                                       std::to_string(records.size()) + " read)");
-                    records.reserve(grown);
-                }
-                records.push_back(FastaRecord{{}, length, 0});
-                inHeader = true;
-                inId = true;
-                ++i;
-                continue;
-            }
-            // Sequence letters up to the end of the line (or of the view).
-            lineStart = false;
-            const void* feed = std::memchr(chunk + i, '\n', n - i);
-            const std::size_t lineEnd = feed ? static_cast<std::size_t>(static_cast<const unsigned char*>(feed) - chunk) : n;
-            length += codeLetters(chunk + i, lineEnd - i, out + length, symbols, ambiguous);
-            i = lineEnd;
-            if (feed) {
-                lineStart = true;
-                ++i;
-            }
-        }
-        coded.resize(length);
-    }
+    const std::uint64_t hint = source.sizeHint();
+    if (hint > 0) reserveLargeText(coded, static_cast<std::size_t>(std::min<std::uint64_t>(hint, maxGenomeBases)));
+    if (StageResult failure = coder.read(source)) return failure;
     if (std::string problem = source.streamProblem(); !problem.empty()) return genomeFailure(path, problem);
-    if (ambiguityLetters) *ambiguityLetters = ambiguous;
+    if (ambiguityLetters) *ambiguityLetters = coder.ambiguous;
     records.back().length = coded.size() - records.back().offset;
     if (coded.empty()) return genomeFailure(path, "holds no sequence");
     if (coded.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))

@@ -146,6 +146,22 @@ bool TextSource::ensureRaw(std::size_t wanted) {
 std::size_t TextSource::decode(char* out, std::size_t size) {
     if (failed_ || ended_ || size == 0) return 0;
     if (gzip_) return decodeGzip(out, size);
+    // A plain file read in large steps goes straight into the caller's buffer.
+    if (origin_ == Origin::file && rawAvail_ == 0 && !rawEnded_ && size >= rawBuffer_.size()) {
+        for (;;) {
+            const ssize_t n = ::read(fd_, out, size);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                failWith(std::string("could not be read: ") + std::strerror(errno));
+                return 0;
+            }
+            if (n == 0) {
+                rawEnded_ = true;
+                ended_ = true;
+            }
+            return static_cast<std::size_t>(n);
+        }
+    }
     if (!ensureRaw(1)) {
         ended_ = true;
         return 0;

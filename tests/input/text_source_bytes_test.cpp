@@ -94,8 +94,8 @@ TEST(TextSourceBytes, RawReadsOfBytesMatchTheFile) {
     }
 }
 
-// Views hand out the same bytes and problems as copying reads, from a file
-// and from memory alike; the size hint is the decoded size where the input
+// Views and large reads hand out the same bytes and problems as small
+// copying reads, from a file and from memory alike; the size hint is the decoded size where the input
 // tells it (one gzip member), 0 or a smaller guess otherwise.
 TEST(TextSourceBytes, ViewsReadAsRawReadsDo) {
     for (const SourceCase& c : sourceCases()) {
@@ -110,6 +110,15 @@ TEST(TextSourceBytes, ViewsReadAsRawReadsDo) {
         expected = line;
         char buffer[1000];
         for (std::size_t n; (n = copied.read(buffer, sizeof buffer)) > 0;) expected.append(buffer, n);
+        // Reads larger than the source's own buffer go straight to the caller's.
+        TextSource large;
+        ASSERT_TRUE(large.open(dir.file("f")));
+        large.readLine(line);
+        std::string read = line;
+        std::vector<char> wide(1 << 20);
+        for (std::size_t n; (n = large.read(wide.data(), wide.size())) > 0;) read.append(wide.data(), n);
+        EXPECT_EQ(read, expected) << c.name;
+        EXPECT_EQ(large.streamProblem(), copied.streamProblem()) << c.name;
         for (TextSource* source : {&file, &memory}) {
             source->readLine(line);
             std::string viewed = line;
