@@ -1,6 +1,7 @@
 #include "annotation/gff3_reader.h"
 
 #include <string_view>
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -114,6 +115,9 @@ StageResult readGff3Cds(TextSource& source, const std::string& path, std::vector
     // An ID names one feature per record: concatenated per-contig gene finder
     // outputs repeat 1_1, 1_2, ... on every record without splitting anything.
     std::vector<CdsRow> rows;
+    // A CDS row takes some 50 bytes or more: rows of a file that tells its
+    // size are reserved once, up to a million (pages not written cost nothing).
+    rows.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(source.sizeHint() / 40, std::uint64_t{1} << 20)));
     std::vector<std::string_view> columns;
     std::string line;
     std::int64_t lineNumber = 0;
