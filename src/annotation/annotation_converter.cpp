@@ -1,6 +1,7 @@
 #include "annotation/annotation_converter.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
@@ -26,11 +27,14 @@ bool skipToMarker(TextSource& source, const char* marker) {
     return false;
 }
 
-void appendLine(std::string& out, std::int32_t left, std::int32_t right, const std::string& strandTail) {
-    out += std::to_string(left);
+void appendLine(std::string& out, std::int32_t left, std::int32_t right, std::string_view strandTail,
+                std::string_view recordTail = {}) {
+    char number[16];  // an int32 takes at most 11
+    out.append(number, static_cast<std::size_t>(std::to_chars(number, number + sizeof number, left).ptr - number));
     out += ' ';
-    out += std::to_string(right);
+    out.append(number, static_cast<std::size_t>(std::to_chars(number, number + sizeof number, right).ptr - number));
     out += strandTail;
+    out += recordTail;
     out += '\n';
 }
 
@@ -249,18 +253,27 @@ StageResult convertGff3(TextSource& source, const std::string& name, const std::
         indexOf.emplace(records[r].id, r);
         indexOf.emplace(gff3Seqid(records[r].id, r), r);
     }
+    // Rows come grouped by record: the last row's seqid is looked up once.
+    const std::string* lastSeqid = nullptr;
+    const FastaRecord* record = nullptr;
+    std::string recordTail;
+    out.reserve(out.size() + features.size() * 24);
     for (const CdsFeature& feature : features) {
-        const auto found = indexOf.find(feature.seqid);
-        if (found == indexOf.end()) {
+        if (!lastSeqid || feature.seqid != *lastSeqid) {
+            lastSeqid = &feature.seqid;
+            const auto found = indexOf.find(feature.seqid);
+            record = found == indexOf.end() ? nullptr : &records[found->second];
+            if (record) recordTail = " " + record->id;
+        }
+        if (!record) {
             ++tally.unknownRecord;
             continue;
         }
-        const FastaRecord& record = records[found->second];
-        if (static_cast<std::size_t>(feature.end) > record.length) {
+        if (static_cast<std::size_t>(feature.end) > record->length) {
             ++tally.beyondRecord;
             continue;
         }
-        appendLine(out, feature.start, feature.end, std::string(feature.forward ? " +" : " -") + " " + record.id);
+        appendLine(out, feature.start, feature.end, feature.forward ? " +" : " -", recordTail);
     }
     return std::nullopt;
 }

@@ -63,7 +63,9 @@ StageResult readGeneList(TextSource& source, const std::string& path, const std:
     if (named)
         for (std::size_t r = 0; r < records.size(); ++r) indexOf.emplace(records[r].id, static_cast<std::int32_t>(r));
     TokenCursor cursor(source);
-    std::string strand, recordId;
+    std::string strand, recordId, lastId;
+    bool lastKnown = false;
+    std::int32_t lastRecord = -1;
     for (;;) {
         std::int32_t a = 0, b = 0;
         if (!cursor.skipSpace()) break;
@@ -83,13 +85,19 @@ StageResult readGeneList(TextSource& source, const std::string& path, const std:
                 while (cursor.pos < cursor.line.size() && !isItemSpace(cursor.line[cursor.pos])) ++cursor.pos;
                 recordId.assign(cursor.line, begin, cursor.pos - begin);
             }
-            const auto found = indexOf.find(recordId);
+            // Lines come grouped by record: the last line's id is looked up once.
+            if (!lastKnown || recordId != lastId) {
+                const auto found = indexOf.find(recordId);
+                lastId = recordId;
+                lastKnown = true;
+                lastRecord = found == indexOf.end() ? -1 : found->second;
+            }
             cursor.skipRestOfLine();
-            if (found == indexOf.end()) {
+            if (lastRecord < 0) {
                 ++tally.unknownRecord;
                 continue;
             }
-            record = found->second;
+            record = lastRecord;
         } else {
             cursor.skipRestOfLine();
         }

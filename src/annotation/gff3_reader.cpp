@@ -1,7 +1,9 @@
 #include "annotation/gff3_reader.h"
 
 #include <string_view>
-#include <unordered_map>
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "annotation/cds_flags.h"
 #include "input/fields.h"
@@ -21,8 +23,37 @@ struct CdsRow {
     bool hasId = false;  // the ID came from the file, not from the line number
 };
 
-// The rows of one split CDS share their ID on one record; a tab never stands in a column.
-std::string splitKey(const CdsFeature& feature) { return feature.seqid + '\t' + feature.id; }
+// The rows of one split CDS share their ID on one record. Marks every row
+// whose seqid and ID another row shares, through one open-addressing table
+// of row numbers (no key is copied).
+std::vector<bool> sharedIds(const std::vector<CdsRow>& rows) {
+    constexpr std::size_t empty = static_cast<std::size_t>(-1);
+    std::size_t slots = 16;
+    while (slots < 2 * rows.size()) slots <<= 1;
+    const std::size_t mask = slots - 1;
+    std::vector<std::size_t> table(slots, empty);
+    std::vector<bool> shared(rows.size());
+    const std::hash<std::string_view> hash;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (!rows[r].hasId) continue;
+        const CdsFeature& feature = rows[r].feature;
+        const std::size_t seqidHash = hash(feature.seqid);
+        std::size_t slot = (hash(feature.id) ^ (seqidHash + 0x9e3779b97f4a7c15ULL + (seqidHash << 6))) & mask;
+        for (;; slot = (slot + 1) & mask) {
+            if (table[slot] == empty) {
+                table[slot] = r;
+                break;
+            }
+            const CdsFeature& other = rows[table[slot]].feature;
+            if (other.id == feature.id && other.seqid == feature.seqid) {
+                shared[table[slot]] = true;
+                shared[r] = true;
+                break;
+            }
+        }
+    }
+    return shared;
+}
 
 // A position: digits only (no sign), 1..INT32_MAX.
 bool parsePosition(std::string_view text, std::int32_t& value) {
@@ -84,7 +115,9 @@ StageResult readGff3Cds(TextSource& source, const std::string& path, std::vector
     // An ID names one feature per record: concatenated per-contig gene finder
     // outputs repeat 1_1, 1_2, ... on every record without splitting anything.
     std::vector<CdsRow> rows;
-    std::unordered_map<std::string, std::int32_t> rowsPerId;
+    // A CDS row takes some 50 bytes or more: rows of a file that tells its
+    // size are reserved once, up to a million (pages not written cost nothing).
+    rows.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(source.sizeHint() / 40, std::uint64_t{1} << 20)));
     std::vector<std::string_view> columns;
     std::string line;
     std::int64_t lineNumber = 0;
@@ -120,7 +153,6 @@ StageResult readGff3Cds(TextSource& source, const std::string& path, std::vector
             row.reason = LeftOut::pseudo;
         else if (attributes.flags.partial)
             row.reason = LeftOut::partial;
-        if (row.hasId) ++rowsPerId[splitKey(row.feature)];
         rows.push_back(std::move(row));
     }
     if (std::string problem = source.streamProblem(); !problem.empty())
@@ -128,10 +160,13 @@ StageResult readGff3Cds(TextSource& source, const std::string& path, std::vector
     if (!anyFeature) return fail("File " + path + " is not GFF3: it holds no feature line");
 
     tally.cdsRows = static_cast<std::int64_t>(rows.size());
-    for (CdsRow& row : rows) {
+    const std::vector<bool> split = sharedIds(rows);
+    features.reserve(rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        CdsRow& row = rows[r];
         if (row.reason != LeftOut::none) {
             countLeftOut(row.reason, tally);
-        } else if (row.hasId && rowsPerId[splitKey(row.feature)] > 1) {
+        } else if (split[r]) {
             ++tally.split;
         } else if ((std::int64_t{row.feature.end} - row.feature.start + 1) % 3 != 0) {
             ++tally.notWholeCodons;

@@ -25,8 +25,8 @@ StageResult checkExists(const std::string& path, const std::string& what) {
 
 // The genome in the strict coding, refused when it is no nucleotide sequence.
 StageResult composeGenome(std::string& coded, std::vector<FastaRecord>& records, std::int64_t ambiguous,
-                          const std::string& genomePath, BaseComposition& genome) {
-    genome = buildBaseComposition(buildEncodedGenome(std::move(coded)), std::move(records));
+                          const std::string& genomePath, std::int32_t threads, BaseComposition& genome) {
+    genome = buildBaseComposition(std::move(coded), std::move(records), threads);
     // Ambiguity letters (gaps of N in a draft) are nucleotides all the same.
     BaseComposition letters;
     letters.length = genome.length;
@@ -89,7 +89,8 @@ StageResult readCorrectInputs(const CorrectOptions& options, const RunSettings& 
         if (StageResult failure = checkExists(options.annotationPath, "Annotation file")) return failure;
         if (StageResult failure = readGenomeFasta(genomePath, coded, records, LetterCoding::strict, &ambiguous))
             return failure;
-        if (StageResult failure = composeGenome(coded, records, ambiguous, genomePath, inputs.genome)) return failure;
+        if (StageResult failure = composeGenome(coded, records, ambiguous, genomePath, settings.threads, inputs.genome))
+            return failure;
         if (StageResult failure = readWholeText(options.annotationPath, "Annotation file", text)) return failure;
         inputs.format = settings.inputFormat.empty() ? detectAnnotationFormat(text) : settings.inputFormat;
         if (inputs.format.empty())
@@ -112,7 +113,8 @@ StageResult readCorrectInputs(const CorrectOptions& options, const RunSettings& 
         if (StageResult failure = readGenomeFasta(fastaSequences(*inputs.document), genomePath, coded, records,
                                                   LetterCoding::strict, &ambiguous))
             return failure;
-        if (StageResult failure = composeGenome(coded, records, ambiguous, genomePath, inputs.genome)) return failure;
+        if (StageResult failure = composeGenome(coded, records, ambiguous, genomePath, settings.threads, inputs.genome))
+            return failure;
     }
     if (StageResult failure = readAnnotationCds(text, options, inputs)) return failure;
     if (inputs.cds.empty()) return fail("Annotation file " + inputs.annotationName + " holds no CDS");

@@ -121,7 +121,7 @@ int runVelmora(const std::vector<std::string>& arguments, std::ostream& console)
         return stop(console, fail("Annotation format " + settings.inputFormat + " names no sequence records, so it " +
                                   "cannot annotate the " + std::to_string(records.size()) + " records of genome file " +
                                   genomePath + "; use INPUT=GFF3 (or GLIMMER3 with one >id line per record)"));
-    BaseComposition composition = buildBaseComposition(buildEncodedGenome(std::move(coded)), std::move(records));
+    BaseComposition composition = buildBaseComposition(std::move(coded), std::move(records), settings.threads);
     if (StageResult failure = refuseProteinGenome(composition, genomePath)) return stop(console, *failure);
     printGenomeSummary(console, genomePath, composition);
 

@@ -23,6 +23,10 @@ EncodedGenome buildEncodedGenome(std::string&& coded);
 // Copies the strands; the overload taking a temporary moves them instead.
 BaseComposition buildBaseComposition(const EncodedGenome& genome, std::vector<FastaRecord> records = {});
 BaseComposition buildBaseComposition(EncodedGenome&& genome, std::vector<FastaRecord> records = {});
+// Takes over the coded sequence as the forward strand and builds the reverse
+// strand and the composition in one pass over blocks of it, shared by up to
+// threads workers (0: every core); the result does not depend on threads.
+BaseComposition buildBaseComposition(std::string&& coded, std::vector<FastaRecord> records, std::int32_t threads);
 
 // The text of one record on one strand, 0-based in that strand's own frame:
 // index i of the reverse text is the complement of the record's base

@@ -13,7 +13,7 @@ namespace {
 StageResult composeGenome(StageResult read, std::string& coded, std::vector<FastaRecord>& records,
                           BaseComposition& genome) {
     if (read) return read;
-    genome = buildBaseComposition(buildEncodedGenome(std::move(coded)), std::move(records));
+    genome = buildBaseComposition(std::move(coded), std::move(records), 1);
     return std::nullopt;
 }
 

@@ -18,6 +18,15 @@ constexpr std::size_t zlibWindow = std::size_t{1} << 30;
 bool isGzipMagic(const char* bytes) {
     return static_cast<unsigned char>(bytes[0]) == 0x1f && static_cast<unsigned char>(bytes[1]) == 0x8b;
 }
+
+// The decoded length a gzip member records in its last four bytes (modulo
+// 2^32); 0 where it cannot be the length of this input, deflate never
+// packing more than 1032 bytes into one.
+std::uint64_t gzipLengthHint(const unsigned char* trailer, std::uint64_t packedSize) {
+    const std::uint64_t length = std::uint64_t{trailer[0]} | std::uint64_t{trailer[1]} << 8 |
+                                 std::uint64_t{trailer[2]} << 16 | std::uint64_t{trailer[3]} << 24;
+    return length <= packedSize * 1032 ? length : 0;
+}
 }  // namespace
 
 std::string lineTooLongProblem(std::size_t limit) {
@@ -48,6 +57,14 @@ bool TextSource::open(const std::string& path) {
     origin_ = Origin::file;
     rawBuffer_.resize(chunkSize);
     start();
+    if (S_ISREG(info.st_mode) && info.st_size > 0) {
+        const auto size = static_cast<std::uint64_t>(info.st_size);
+        unsigned char trailer[4];
+        if (!gzip_)
+            sizeHint_ = size;
+        else if (size >= 4 && ::pread(fd_, trailer, 4, info.st_size - 4) == 4)
+            sizeHint_ = gzipLengthHint(trailer, size);
+    }
     return true;
 }
 
@@ -55,6 +72,11 @@ void TextSource::openBytes(std::string_view bytes) {
     origin_ = Origin::bytes;
     bytes_ = bytes;
     start();
+    if (!gzip_)
+        sizeHint_ = bytes.size();
+    else if (bytes.size() >= 4)
+        sizeHint_ = gzipLengthHint(reinterpret_cast<const unsigned char*>(bytes.data() + bytes.size() - 4),
+                                   bytes.size());
 }
 
 void TextSource::openStream(std::istream& stream) {
@@ -124,6 +146,22 @@ bool TextSource::ensureRaw(std::size_t wanted) {
 std::size_t TextSource::decode(char* out, std::size_t size) {
     if (failed_ || ended_ || size == 0) return 0;
     if (gzip_) return decodeGzip(out, size);
+    // A plain file read in large steps goes straight into the caller's buffer.
+    if (origin_ == Origin::file && rawAvail_ == 0 && !rawEnded_ && size >= rawBuffer_.size()) {
+        for (;;) {
+            const ssize_t n = ::read(fd_, out, size);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                failWith(std::string("could not be read: ") + std::strerror(errno));
+                return 0;
+            }
+            if (n == 0) {
+                rawEnded_ = true;
+                ended_ = true;
+            }
+            return static_cast<std::size_t>(n);
+        }
+    }
     if (!ensureRaw(1)) {
         ended_ = true;
         return 0;
@@ -192,6 +230,29 @@ std::size_t TextSource::read(char* buffer, std::size_t size) {
         return n;
     }
     return decode(buffer, size);
+}
+
+std::string_view TextSource::readView(std::size_t size) {
+    if (size == 0) return {};
+    if (chunkPos_ < chunkEnd_) {
+        const std::size_t n = std::min(size, chunkEnd_ - chunkPos_);
+        const std::string_view view(chunk_.data() + chunkPos_, n);
+        chunkPos_ += n;
+        return view;
+    }
+    if (gzip_ || failed_ || ended_) {
+        if (!fill()) return {};
+        return readView(size);
+    }
+    if (!ensureRaw(1)) {
+        ended_ = true;
+        return {};
+    }
+    const std::size_t n = std::min(size, rawAvail_);
+    const std::string_view view(raw_, n);
+    raw_ += n;
+    rawAvail_ -= n;
+    return view;
 }
 
 bool TextSource::fill() {

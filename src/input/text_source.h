@@ -44,6 +44,18 @@ public:
     // Up to size bytes into buffer; 0 at the end of the data or on an error.
     std::size_t read(char* buffer, std::size_t size);
 
+    // The next decoded bytes (at most size, at least one while any are left)
+    // without copying them where they already lie in a buffer: what readLine
+    // left, the raw bytes of a plain input, the decoded chunk of a gzip one.
+    // Valid until the next call; empty at the end of the data or on an error.
+    std::string_view readView(std::size_t size);
+
+    // How many decoded bytes the whole input holds, as far as it tells
+    // without reading it: a plain file's or byte string's size, the length a
+    // single gzip member records at its end; 0 when unknown. Only a hint for
+    // reserving memory, never a bound.
+    std::uint64_t sizeHint() const { return sizeHint_; }
+
     // The next line without its line feed and without a carriage return right
     // before it; false when no line is left or the line is longer than the
     // limit (streamProblem() then says so). A last line without a line feed
@@ -88,6 +100,7 @@ private:
     bool ended_ = false;
     bool failed_ = false;
     std::size_t lineLimit_ = maxLineBytes;
+    std::uint64_t sizeHint_ = 0;
 };
 
 }  // namespace velmora

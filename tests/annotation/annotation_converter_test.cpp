@@ -1,5 +1,7 @@
 #include "annotation/annotation_converter.h"
 
+#include "annotation/gene_list_reader.h"
+
 #include <gtest/gtest.h>
 
 #include "support/test_support.h"
@@ -175,6 +177,34 @@ TEST(AnnotationConverter, GeneMarkS2RowsNameTheRecordOfTheirSequenceLine) {
     ASSERT_FALSE(out.result);
     EXPECT_EQ(out.geneList, "10 99 + c1\n20 109 - c2\n");
     EXPECT_EQ(out.tally.unknownRecord, 1);
+}
+
+// Rows that switch records, return to one and name an unknown one between:
+// each row is matched to its own record, and the gene list reads back so.
+TEST(AnnotationConverter, Gff3RowsSwitchingRecordsKeepTheirOwnRecord) {
+    const std::vector<FastaRecord> records{FastaRecord{"c1", 0, 500}, FastaRecord{"c 2", 500, 300}};
+    auto row = [](const std::string& seqid, int start, int end, char strand) {
+        return seqid + "\tpred\tCDS\t" + std::to_string(start) + "\t" + std::to_string(end) + "\t.\t" + strand +
+               "\t0\t.\n";
+    };
+    const std::string text = "##gff-version 3\n" + row("c1", 10, 99, '+') + row("c1", 20, 109, '-') +
+                             row("c%202", 30, 119, '+') + row("nowhere", 30, 119, '+') + row("c1", 40, 129, '-') +
+                             row("c%202", 250, 339, '+') + row("c1", 50, 139, '+');
+    const Tallied out = convertText(text, "GFF3", records);
+    ASSERT_FALSE(out.result);
+    EXPECT_EQ(out.geneList, "10 99 + c1\n20 109 - c1\n30 119 + c 2\n40 129 - c1\n50 139 + c1\n");
+    EXPECT_EQ(out.tally.unknownRecord, 1);
+    EXPECT_EQ(out.tally.beyondRecord, 1);
+    TextSource list;
+    list.openBytes("10 99 + c1\n30 119 + c\n40 129 - c1\n30 119 + c\n20 109 - c9\n50 139 + c1\n");
+    std::vector<GeneRecord> genes;
+    GeneListTally listTally;
+    const std::vector<FastaRecord> named{FastaRecord{"c1", 0, 500}, FastaRecord{"c", 500, 300}};
+    ASSERT_FALSE(readGeneList(list, "list", named, genes, listTally));
+    ASSERT_EQ(genes.size(), 5u);
+    const std::int32_t expected[] = {0, 1, 0, 1, 0};
+    for (std::size_t i = 0; i < genes.size(); ++i) EXPECT_EQ(genes[i].record, expected[i]) << i;
+    EXPECT_EQ(listTally.unknownRecord, 1);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ using testing::writeFile;
 
 TEST(OutOfMemory, AFailedAllocationEndsWithOneLineAndStatusOne) {
     ScratchDir dir;
-    // 16 million bases: the genome and its two strands need about 50 MB, the limit is 40 MB.
+    // 16 million bases: the two strands alone need 32 MB, the limit is 30 MB.
     const std::string bases = testing::randomBases(16'000'000, 11);
     std::string fasta = ">big\n";
     for (std::size_t i = 0; i < bases.size(); i += 80) fasta += bases.substr(i, 80) + "\n";
@@ -25,7 +25,7 @@ TEST(OutOfMemory, AFailedAllocationEndsWithOneLineAndStatusOne) {
               "MAXORDER=2\n");
     writeFile(dir.file("big.fatis_predictions.txt"), "earlier table\n");
     const auto result =
-        runProgram("/bin/sh", {"-c", "ulimit -v 40000 && exec \"$0\" big.fa genes.med", testing::velmoraExecutable()},
+        runProgram("/bin/sh", {"-c", "ulimit -v 30000 && exec \"$0\" big.fa genes.med", testing::velmoraExecutable()},
                    dir.path().string());
     EXPECT_EQ(result.status, 1) << result.output << result.errorOutput;
     EXPECT_TRUE(result.output.size() > 1 && result.output.back() == '\n');

@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+#include "input/nucleotide_coding.h"
+#include "support/test_support.h"
+
 namespace velmora {
 namespace {
 
@@ -56,6 +59,31 @@ TEST(BaseComposition, MovingBuildKeepsTheSameRecord) {
     EXPECT_EQ(copied.reverseStrand, moved.reverseStrand);
     EXPECT_EQ(copied.frequencies, moved.frequencies);
     EXPECT_EQ(moved.records.size(), 1u);
+}
+
+// The one-pass build over blocks against the plain build, on lengths around
+// its eight-symbol steps and its block size, with placeholders sprinkled in.
+TEST(BaseComposition, BlockBuildMatchesThePlainBuildForEveryThreadCount) {
+    for (std::size_t size : {std::size_t{1}, std::size_t{7}, std::size_t{8}, std::size_t{9}, std::size_t{4101},
+                             (std::size_t{1} << 20) + 13, (std::size_t{3} << 20) - 5}) {
+        std::string coded = encodeSequence(testing::randomBases(size, static_cast<std::uint32_t>(size)));
+        for (std::size_t i = 3; i < size; i += 1237) coded[i] = nonBaseSymbol;
+        const BaseComposition plain = buildBaseComposition(buildEncodedGenome(coded), {FastaRecord{"a", 0, size}});
+        for (std::int32_t threads : {1, 2, 7}) {
+            std::string copy = coded;
+            const BaseComposition blocks = buildBaseComposition(std::move(copy), {FastaRecord{"a", 0, size}}, threads);
+            EXPECT_EQ(blocks.forwardStrand, plain.forwardStrand) << size;
+            EXPECT_TRUE(blocks.reverseStrand == plain.reverseStrand) << size << " threads " << threads;
+            EXPECT_EQ(blocks.frequencies, plain.frequencies) << size;
+            EXPECT_EQ(blocks.nonBaseSymbols, plain.nonBaseSymbols) << size;
+            EXPECT_EQ(blocks.length, plain.length);
+        }
+    }
+    // Every byte value: only the base digits are complemented.
+    std::string every;
+    for (int c = 0; c < 256; ++c) every += static_cast<char>(c);
+    const BaseComposition plain = buildBaseComposition(buildEncodedGenome(every));
+    EXPECT_TRUE(buildBaseComposition(std::string(every), {}, 1).reverseStrand == plain.reverseStrand);
 }
 
 }  // namespace

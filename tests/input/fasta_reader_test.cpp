@@ -5,8 +5,10 @@
 #include <sstream>
 
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include "input/nucleotide_coding.h"
+#include "input/strict_coding.h"
 #include "support/test_support.h"
 
 namespace velmora {
@@ -27,6 +29,23 @@ FastaRun readPath(const std::string& path) {
     run.result = readGenomeFasta(path, run.coded, run.records);
     return run;
 }
+
+// One gzip member of text at zlib's fastest level.
+std::string fastGzip(const std::string& text) {
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, 1, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string packed(deflateBound(&stream, static_cast<uLong>(text.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(packed.data());
+    stream.avail_out = static_cast<uInt>(packed.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    packed.resize(stream.total_out);
+    deflateEnd(&stream);
+    return packed;
+}
+
+bool isFastaBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
 
 FastaRun readText(const std::string& text) {
     ScratchDir dir;
@@ -71,6 +90,124 @@ TEST(FastaReader, RecordsAreSplitAtHeaderLinesWithTheirFirstWordAsId) {
         EXPECT_EQ(run.records[i].id, expected[i].id);
         EXPECT_EQ(run.records[i].offset, expected[i].offset);
         EXPECT_EQ(run.records[i].length, expected[i].length);
+    }
+}
+
+// The coding the reader must give, one line at a time: the oracle for the
+// layouts below.
+FastaRun codeByLines(const std::string& text, bool strict = false) {
+    FastaRun run;
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        std::size_t end = text.find('\n', begin);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(begin, end - begin);
+        begin = end + 1;
+        if (!line.empty() && line[0] == '>') {
+            if (!run.records.empty()) run.records.back().length = run.coded.size() - run.records.back().offset;
+            run.records.push_back(FastaRecord{headerId(line), run.coded.size(), 0});
+            continue;
+        }
+        for (char c : line)
+            if (!isFastaBlank(c)) run.coded += strict && !isStrictBase(c) ? nonBaseSymbol : encodeBase(c);
+    }
+    run.records.back().length = run.coded.size() - run.records.back().offset;
+    return run;
+}
+
+// Layouts that put line ends, header lines, carriage returns and letters
+// other than A, C, G, T on each side of the reader's views (of 1 << 17
+// bytes); plain and gzip (whose size hint is wrong for two members).
+TEST(FastaReader, EveryLayoutCodesAsLineByLine) {
+    const std::string bases = testing::randomBases(2'500'000, 11);
+    std::string mixed = bases;
+    for (std::size_t i = 0; i < mixed.size(); i += 997) mixed[i] = "NnRy-* "[i % 7];
+    for (std::size_t i = 5; i < mixed.size(); i += 1503) mixed[i] = static_cast<char>(mixed[i] | 0x20);
+    auto wrapped = [](const std::string& letters, std::size_t width, const char* feed) {
+        std::string text;
+        for (std::size_t i = 0; i < letters.size(); i += width) text += letters.substr(i, width) + feed;
+        return text;
+    };
+    // Header lines at the ends of views of a plain file: one across the end,
+    // one right after it, one whose id the end cuts.
+    std::string atViewEnds = ">a\n";
+    std::size_t used = 0;
+    auto padTo = [&](std::size_t offset) {
+        while (atViewEnds.size() < offset) {
+            const std::size_t room = offset - (atViewEnds.size());
+            const std::size_t letters = std::min<std::size_t>(60, room - 1);
+            atViewEnds += bases.substr(used % 2'000'000, letters) + "\n";
+            used += letters;
+        }
+    };
+    const std::size_t view = std::size_t{1} << 17;
+    padTo(view - 5);
+    atViewEnds += ">across the end\n";
+    padTo(2 * view);
+    atViewEnds += ">after\n";
+    padTo(3 * view - 3);
+    atViewEnds += ">cut_id\n" + wrapped(bases.substr(0, 100000), 60, "\n");
+    const std::string longHeader = ">" + std::string(200000, 'h') + " description\n";
+    std::string manyRecords;
+    for (std::size_t r = 0; r < 3000; ++r)
+        manyRecords += ">r" + std::to_string(r) + " " + std::string(r % 400, 'd') + "\n" +
+                       wrapped(bases.substr(r * 700, r % 5 == 0 ? 0 : 700), 80, "\n");
+    // Compressing is the slow part of this test: a few layouts are packed too.
+    const struct {
+        const char* name;
+        std::string text;
+        bool packed;
+    } cases[] = {
+        {"width 60", ">a\n" + wrapped(bases, 60, "\n"), true},
+        {"width 60, CRLF", ">a\r\n" + wrapped(bases, 60, "\r\n"), false},
+        {"one line", ">a\n" + bases + "\n", false},
+        {"one line, no final feed", ">a\n" + bases, false},
+        {"every letter a line", ">a\n" + wrapped(bases.substr(0, 700000), 1, "\n"), false},
+        {"ambiguity letters, blanks, lower case", ">a\n" + wrapped(mixed, 71, "\n"), false},
+        {"many records", manyRecords, true},
+        {"headers at the view ends", atViewEnds, true},
+        {"a header longer than a step", ">a\nACGT\n" + longHeader + wrapped(bases, 80, "\n"), false},
+        {"'>' inside sequence lines", ">a\n" + wrapped(bases, 60, "A>C\n"), false},
+    };
+    ScratchDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FastaRun expected = codeByLines(c.text);
+        const FastaRun strictExpected = codeByLines(c.text, true);
+        std::int64_t ambiguousExpected = 0;
+        for (std::size_t i = 0; i < expected.coded.size(); ++i)
+            ambiguousExpected += strictExpected.coded[i] != expected.coded[i];
+        writeFile(dir.file("g.fa"), c.text);
+        std::vector<const char*> files{"g.fa"};
+        if (c.packed) {
+            writeFile(dir.file("g1.fa.gz"), fastGzip(c.text));
+            writeFile(dir.file("g.fa.gz"),
+                      fastGzip(c.text.substr(0, c.text.size() / 2)) + fastGzip(c.text.substr(c.text.size() / 2)));
+            files.insert(files.end(), {"g1.fa.gz", "g.fa.gz"});
+        }
+        for (const char* file : files) {
+            {
+                SCOPED_TRACE(file);
+                FastaRun run;
+                run.result = readGenomeFasta(dir.file(file), run.coded, run.records);
+                ASSERT_FALSE(run.result) << run.result->message;
+                EXPECT_TRUE(run.coded == expected.coded);
+                ASSERT_EQ(run.records.size(), expected.records.size());
+                for (std::size_t r = 0; r < run.records.size(); ++r) {
+                    EXPECT_EQ(run.records[r].id, expected.records[r].id);
+                    EXPECT_EQ(run.records[r].offset, expected.records[r].offset);
+                    EXPECT_EQ(run.records[r].length, expected.records[r].length);
+                }
+                // The strict coding: every letter but A, C, G, T a placeholder, those the lenient one reads as bases counted.
+                FastaRun strict;
+                std::int64_t ambiguous = -1;
+                strict.result =
+                    readGenomeFasta(dir.file(file), strict.coded, strict.records, LetterCoding::strict, &ambiguous);
+                ASSERT_FALSE(strict.result);
+                EXPECT_TRUE(strict.coded == strictExpected.coded);
+                EXPECT_EQ(ambiguous, ambiguousExpected);
+            }
+        }
     }
 }
 

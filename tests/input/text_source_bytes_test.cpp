@@ -94,5 +94,61 @@ TEST(TextSourceBytes, RawReadsOfBytesMatchTheFile) {
     }
 }
 
+// Views and large reads hand out the same bytes and problems as small
+// copying reads, from a file and from memory alike; the size hint is the decoded size where the input
+// tells it (one gzip member), 0 or a smaller guess otherwise.
+TEST(TextSourceBytes, ViewsReadAsRawReadsDo) {
+    for (const SourceCase& c : sourceCases()) {
+        ScratchDir dir;
+        testing::writeFile(dir.file("f"), c.bytes);
+        TextSource copied, file, memory;
+        ASSERT_TRUE(copied.open(dir.file("f")));
+        ASSERT_TRUE(file.open(dir.file("f")));
+        memory.openBytes(c.bytes);
+        std::string line, expected;
+        copied.readLine(line);
+        expected = line;
+        char buffer[1000];
+        for (std::size_t n; (n = copied.read(buffer, sizeof buffer)) > 0;) expected.append(buffer, n);
+        // Reads larger than the source's own buffer go straight to the caller's.
+        TextSource large;
+        ASSERT_TRUE(large.open(dir.file("f")));
+        large.readLine(line);
+        std::string read = line;
+        std::vector<char> wide(1 << 20);
+        for (std::size_t n; (n = large.read(wide.data(), wide.size())) > 0;) read.append(wide.data(), n);
+        EXPECT_EQ(read, expected) << c.name;
+        EXPECT_EQ(large.streamProblem(), copied.streamProblem()) << c.name;
+        for (TextSource* source : {&file, &memory}) {
+            source->readLine(line);
+            std::string viewed = line;
+            for (std::string_view view; !(view = source->readView(777)).empty();) {
+                EXPECT_LE(view.size(), 777u);
+                viewed += view;
+            }
+            EXPECT_EQ(viewed, expected) << c.name;
+            EXPECT_EQ(source->streamProblem(), copied.streamProblem()) << c.name;
+        }
+        EXPECT_EQ(file.sizeHint(), memory.sizeHint()) << c.name;
+    }
+    const std::string text = "ACGT\n" + testing::randomBases(100000, 9);
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::uint64_t hint;
+    } hints[] = {
+        {"plain", text, text.size()},
+        {"gzip", gzipOf(text), text.size()},
+        {"two members: the last one's length", gzipOf(text) + gzipOf("AC"), 2},
+        {"a trailer claiming more than deflate packs", "\x1f\x8b" + std::string(10, '\xff'), 0},
+        {"empty", "", 0},
+    };
+    for (const auto& h : hints) {
+        TextSource memory;
+        memory.openBytes(h.bytes);
+        EXPECT_EQ(memory.sizeHint(), h.hint) << h.name;
+    }
+}
+
 }  // namespace
 }  // namespace velmora
