@@ -1,7 +1,10 @@
 #include "model/coding_evidence.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <numeric>
 #include <string>
 
@@ -24,6 +27,31 @@ void countHexamers(std::string_view text, std::int64_t* counts) {
         code = ((code << 2) | (d & 3u)) & (hexamerCount - 1);
         run = d > 3 ? 0 : std::min(run + 1, 6u);
         ++counts[run == 6 ? code : static_cast<std::uint32_t>(noHexamer)];
+    }
+}
+
+// The digits of bases t[i], t[i + 1], t[i + 2], first most significant. A
+// coded base's digit is its low two bits ('0' is a multiple of 4), so one
+// load and a multiply gather all three: byte k's bits (at 8k) land at bit
+// 20 - 2k of the product, and every cross term below bit 12 or from bit 26.
+// codonAt reads t[i + 3] too, codonEndingAt t[i - 1].
+inline unsigned gatherCodon(std::uint32_t word) { return (((word & 0x030303u) * 0x100401u) >> 16) & 63u; }
+inline unsigned codonAt(const char* t, std::int64_t i) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint32_t word;
+        std::memcpy(&word, t + i, sizeof word);
+        return gatherCodon(word);
+    } else {
+        return ((digitOf(t[i]) & 3u) << 4) | ((digitOf(t[i + 1]) & 3u) << 2) | (digitOf(t[i + 2]) & 3u);
+    }
+}
+inline unsigned codonEndingAt(const char* t, std::int64_t i) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint32_t word;
+        std::memcpy(&word, t + i - 1, sizeof word);
+        return gatherCodon(word >> 8);
+    } else {
+        return codonAt(t, i);
     }
 }
 
@@ -50,16 +78,15 @@ struct HexamerWindow {
         digits = ((digits << 2) | (digitOf(t[i]) & 3u)) & 0xFFFFu;
         if (!Clean) bad = ((bad << 1) | badBit(t[i])) & 0xFFu;
     }
-    // Appends bases i, i + 1, i + 2 after the last.
+    // Appends bases i, i + 1, i + 2 after the last (reads t[i - 1], so i >= 1).
     void pushBack(const char* t, std::int64_t i) {
-        const unsigned d0 = digitOf(t[i]) & 3u, d1 = digitOf(t[i + 1]) & 3u, d2 = digitOf(t[i + 2]) & 3u;
-        digits = ((digits << 6) | (d0 << 4) | (d1 << 2) | d2) & 0xFFFFu;
+        digits = ((digits << 6) | codonEndingAt(t, i)) & 0xFFFFu;
         if (!Clean) bad = ((bad << 3) | (badBit(t[i]) << 2) | (badBit(t[i + 1]) << 1) | badBit(t[i + 2])) & 0xFFu;
     }
-    // Drops the last three bases and puts bases i, i + 1, i + 2 before the first.
+    // Drops the last three bases and puts bases i, i + 1, i + 2 before the
+    // first (reads t[i + 3], which must lie in the text).
     void pushFront(const char* t, std::int64_t i) {
-        const unsigned d0 = digitOf(t[i]) & 3u, d1 = digitOf(t[i + 1]) & 3u, d2 = digitOf(t[i + 2]) & 3u;
-        digits = (digits >> 6) | (d0 << 14) | (d1 << 12) | (d2 << 10);
+        digits = (digits >> 6) | (codonAt(t, i) << 10);
         if (!Clean) bad = (bad >> 3) | (badBit(t[i]) << 7) | (badBit(t[i + 1]) << 6) | (badBit(t[i + 2]) << 5);
     }
     // Code of the 6-mer ending `back` bases before the last one.
@@ -150,12 +177,16 @@ void suffixSums(const double* table, const char* t, std::span<const std::int32_t
     for (std::int64_t k = last - 5; k < last; ++k) window.pushOne(t, k);
     window.digits <<= 6;
     window.bad <<= 3;
+    // The next candidate to be written, cached so a step tests a register.
+    std::int64_t next = j > 0 ? candidates[j - 1] : std::numeric_limits<std::int64_t>::min();
     for (std::int64_t q = last - 3; q >= first && j > 0; q -= 3) {
         window.pushFront(t, q - 5);
         sum0 += phase0[window.code(2)];
         sum1 += phase1[window.code(1)];
         sum2 += phase2[window.code(0)];
+        if (next < q) continue;
         while (j > 0 && candidates[j - 1] >= q) out[--j] = sum0 + sum1 + sum2;
+        next = j > 0 ? candidates[j - 1] : std::numeric_limits<std::int64_t>::min();
     }
 }
 
