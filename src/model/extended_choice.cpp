@@ -46,38 +46,56 @@ void learnSiteTerms(ExtendedState& state, const BaseComposition& composition, co
         if (read[g]) starts[kept++] = starts[g];
     starts.resize(kept);
 
-    SiteTally startTally, candidateTally;
+    SiteTally startTally;
     for (const SiteReading& site : starts) startTally.add(site);
-    for (std::size_t g = 0; g < genes.size(); ++g) {
-        const std::size_t count = std::min(rangeCount(pool, ranges, g), cap);
-        for (std::size_t c = 0; c < count; ++c) candidateTally.add(state.candidateReadings[ranges[g].first + c]);
+    // The capped candidates' readings stand for the stage: tallied once.
+    ExtendedState::SiteCarry& carry = state.siteCarry;
+    if (!carry.tallied || carry.tallyCap != cap) {
+        carry.cappedTally = SiteTally{};
+        for (std::size_t g = 0; g < genes.size(); ++g) {
+            const std::size_t count = std::min(rangeCount(pool, ranges, g), cap);
+            for (std::size_t c = 0; c < count; ++c)
+                carry.cappedTally.add(state.candidateReadings[ranges[g].first + c]);
+        }
+        carry.tallied = true;
+        carry.tallyCap = cap;
     }
-    learnSiteTables(startTally, candidateTally, terms);
+    learnSiteTables(startTally, carry.cappedTally, terms);
 
-    // R needs every window's best 4-mer under the ρ just learned.
-    std::array<std::int64_t, rbsClasses> startClasses{}, candidateClasses{};
+    // R needs every window's best 4-mer under the ρ just learned: its class is
+    // the best of its 4-mers' classes, so the candidates' classes stand while
+    // the 4-mer classes do.
+    const RbsKmerClasses kmerClasses = rbsKmerClasses(terms);
+    std::array<std::int64_t, rbsClasses> startClasses{};
     for (const SiteReading& site : starts)
-        if (const std::int32_t k = rbsClass(terms, site); k >= 0) ++startClasses[static_cast<std::size_t>(k)];
+        if (const std::int32_t k = rbsClass(kmerClasses, site); k >= 0) ++startClasses[static_cast<std::size_t>(k)];
     std::vector<std::int8_t>& classes = state.candidateClasses;
-    classes.assign(pool.size(), -1);
-    std::vector<std::array<std::int64_t, rbsClasses>> blockClasses(blockCount(genes.size()));
-    forEachBlock(workerCount(state.threads, genes.size()), genes.size(),
-                 [&](std::size_t, std::size_t block, std::size_t begin, std::size_t end) {
-                     std::array<std::int64_t, rbsClasses>& tally = blockClasses[block];
-                     tally = {};
-                     for (std::size_t g = begin; g < end; ++g) {
-                         const std::size_t count = rangeCount(pool, ranges, g);
-                         const std::size_t capped = std::min(count, cap);
-                         for (std::size_t c = 0; c < count; ++c) {
-                             const std::size_t k = ranges[g].first + c;
-                             classes[k] = static_cast<std::int8_t>(rbsClass(terms, state.candidateReadings[k]));
-                             if (classes[k] >= 0 && c < capped) ++tally[static_cast<std::size_t>(classes[k])];
+    if (!carry.classed || carry.classCap != cap || carry.kmerClasses != kmerClasses ||
+        classes.size() != pool.size()) {
+        classes.assign(pool.size(), -1);
+        std::vector<std::array<std::int64_t, rbsClasses>> blockClasses(blockCount(genes.size()));
+        forEachBlock(workerCount(state.threads, genes.size()), genes.size(),
+                     [&](std::size_t, std::size_t block, std::size_t begin, std::size_t end) {
+                         std::array<std::int64_t, rbsClasses>& tally = blockClasses[block];
+                         tally = {};
+                         for (std::size_t g = begin; g < end; ++g) {
+                             const std::size_t count = rangeCount(pool, ranges, g);
+                             const std::size_t capped = std::min(count, cap);
+                             for (std::size_t c = 0; c < count; ++c) {
+                                 const std::size_t k = ranges[g].first + c;
+                                 classes[k] = static_cast<std::int8_t>(rbsClass(kmerClasses, state.candidateReadings[k]));
+                                 if (classes[k] >= 0 && c < capped) ++tally[static_cast<std::size_t>(classes[k])];
+                             }
                          }
-                     }
-                 });
-    for (const auto& tally : blockClasses)
-        for (std::size_t k = 0; k < tally.size(); ++k) candidateClasses[k] += tally[k];
-    learnRbsClasses(startClasses, candidateClasses, terms);
+                     });
+        carry.cappedClasses = {};
+        for (const auto& tally : blockClasses)
+            for (std::size_t k = 0; k < tally.size(); ++k) carry.cappedClasses[k] += tally[k];
+        carry.classed = true;
+        carry.classCap = cap;
+        carry.kmerClasses = kmerClasses;
+    }
+    learnRbsClasses(startClasses, carry.cappedClasses, terms);
 }
 
 // How a gene's candidates read under a coding table: their C, and the
@@ -253,6 +271,7 @@ ExtendedState prepareExtendedChoice(const BaseComposition& composition, const st
 void readCandidateSites(ExtendedState& state, const BaseComposition& composition,
                         const std::vector<GeneRecord>& genes, const std::vector<std::int32_t>& pool,
                         const std::vector<CandidateRange>& ranges) {
+    state.siteCarry = ExtendedState::SiteCarry{};
     state.candidateReadings.assign(pool.size(), SiteReading{});
     state.candidateQuads.resize(pool.size());
     state.candidateRegionWhole.assign(pool.size(), 0);
@@ -294,6 +313,7 @@ void applyExtendedTerms(ExtendedState& state, const BaseComposition& composition
         if (rangeCount(pool, ranges, g) > 0) reader.evidenceOf(g, terms.coding);
     terms.usesAtypical.assign(genes.size(), 0);
     if (!terms.atypicalCoding.empty()) reader.takeAtypical(terms);
+    state.siteCarry.classed = false;
     state.candidateClasses.assign(pool.size(), -1);
     for (std::size_t g = 0; g < genes.size(); ++g)
         for (std::size_t c = 0; c < rangeCount(pool, ranges, g); ++c) {

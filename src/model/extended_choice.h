@@ -9,6 +9,7 @@
 //
 // Everything is in the strand frame of the gene's own strand text.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -76,6 +77,18 @@ struct ExtendedState {
     std::vector<std::int64_t> atypicalCells;
     std::vector<std::uint8_t> atypicalTrainers;
     std::vector<std::uint8_t> startRegions;
+    // Carried while the readings stand (readCandidateSites clears siteCarry):
+    // the capped candidates' tally, and every candidate's R class with the
+    // 4-mer classes they were made from and the capped candidates' class counts.
+    struct SiteCarry {
+        bool tallied = false;
+        std::size_t tallyCap = 0;
+        SiteTally cappedTally;
+        bool classed = false;
+        std::size_t classCap = 0;
+        RbsKmerClasses kmerClasses{};
+        std::array<std::int64_t, rbsClasses> cappedClasses{};
+    } siteCarry;
 };
 
 // The state for a run over genes (strand frame, as the run begins).
