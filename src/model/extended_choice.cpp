@@ -271,6 +271,16 @@ ExtendedState prepareExtendedChoice(const BaseComposition& composition, const st
 void readCandidateSites(ExtendedState& state, const BaseComposition& composition,
                         const std::vector<GeneRecord>& genes, const std::vector<std::int32_t>& pool,
                         const std::vector<CandidateRange>& ranges) {
+    std::vector<std::int64_t> geneKeys(genes.size());
+    for (std::size_t g = 0; g < genes.size(); ++g)
+        geneKeys[g] = (std::int64_t{genes[g].record} << 33) | (std::int64_t{genes[g].forward} << 32) |
+                      static_cast<std::uint32_t>(genes[g].right);
+    if (state.candidateReadings.size() == pool.size() && state.readPool == pool && state.readRanges == ranges &&
+        state.readGenes == geneKeys)
+        return;
+    state.readPool = pool;
+    state.readRanges = ranges;
+    state.readGenes = std::move(geneKeys);
     state.siteCarry = ExtendedState::SiteCarry{};
     state.candidateReadings.assign(pool.size(), SiteReading{});
     state.candidateQuads.resize(pool.size());

@@ -67,6 +67,10 @@ struct ExtendedState {
     std::vector<SiteReading> candidateReadings;
     std::vector<MotifQuads> candidateQuads;
     std::vector<std::uint8_t> candidateRegionWhole;  // its motif region lies in the text, bases only
+    // What the readings were read for: a stage with the same candidates keeps them.
+    std::vector<std::int32_t> readPool;
+    std::vector<CandidateRange> readRanges;
+    std::vector<std::int64_t> readGenes;  // per gene: record, strand and right
     std::vector<GeneChoice> choices;  // per gene, from the last pass's choice
     // Workers of the per-gene loops (0: every core); nothing learned depends on it.
     std::int32_t threads = 1;
@@ -96,7 +100,8 @@ ExtendedState prepareExtendedChoice(const BaseComposition& composition, const st
 
 // Reads every candidate of ranges once a stage: what a candidate reads
 // depends only on the candidate lists and the genes' records, strands and
-// rights, none of which moves within a stage.
+// rights, none of which moves within a stage. When all of them are what the
+// readings were read for, the readings stand.
 void readCandidateSites(ExtendedState& state, const BaseComposition& composition,
                         const std::vector<GeneRecord>& genes, const std::vector<std::int32_t>& pool,
                         const std::vector<CandidateRange>& ranges);
