@@ -17,19 +17,6 @@ namespace {
 // A coded symbol's base digit, or a value above 3 for a non-base symbol.
 inline unsigned digitOf(char symbol) { return static_cast<unsigned>(static_cast<unsigned char>(symbol)) - '0'; }
 
-// Counts the 6-mers of one strand text, restarting at the text's start and
-// after every non-base symbol; counts has a cell for noHexamer too.
-void countHexamers(std::string_view text, std::int64_t* counts) {
-    std::uint32_t code = 0;
-    std::uint32_t run = 0;  // bases since the last non-base symbol or the text's start, up to 6
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const unsigned d = digitOf(text[i]);
-        code = ((code << 2) | (d & 3u)) & (hexamerCount - 1);
-        run = d > 3 ? 0 : std::min(run + 1, 6u);
-        ++counts[run == 6 ? code : static_cast<std::uint32_t>(noHexamer)];
-    }
-}
-
 // The digits of bases t[i], t[i + 1], t[i + 2], first most significant. A
 // coded base's digit is its low two bits ('0' is a multiple of 4), so one
 // load and a multiply gather all three: byte k's bits (at 8k) land at bit
@@ -132,6 +119,37 @@ void sweepInterior(std::int64_t* cells, std::string_view text, std::int64_t left
         sweepCodons<true>(cells, text.data(), i, end, sign);
     else
         sweepCodons<false>(cells, text.data(), i, end, sign);
+}
+
+// Counts the 6-mer ending at every position of one strand text (noHexamer
+// where hexamerAt gives it); counts has a cell for noHexamer too. Blocks that
+// hold only bases go a codon a step; the rest, position by position.
+void countHexamers(std::string_view text, std::int64_t* counts) {
+    const char* const t = text.data();
+    const std::int64_t n = static_cast<std::int64_t>(text.size());
+    auto eachPosition = [&](std::int64_t from, std::int64_t to) {
+        for (std::int64_t k = from; k < to; ++k) ++counts[hexamerAt(text, static_cast<std::size_t>(k))];
+    };
+    eachPosition(0, std::min<std::int64_t>(5, n));
+    constexpr std::int64_t block = 3 * 1024;
+    for (std::int64_t i = 5; i < n;) {
+        const std::int64_t end = std::min(i + block, n);
+        const std::int64_t codonEnd = i + (end - i) / 3 * 3;
+        if (codonEnd > i && onlyBases(t, i - 5, codonEnd)) {
+            HexamerWindow<true> window;
+            for (std::int64_t k = i - 5; k < i; ++k) window.pushOne(t, k);
+            for (std::int64_t k = i; k < codonEnd; k += 3) {
+                window.pushBack(t, k);
+                ++counts[window.code(2)];
+                ++counts[window.code(1)];
+                ++counts[window.code(0)];
+            }
+            eachPosition(codonEnd, end);
+        } else {
+            eachPosition(i, end);
+        }
+        i = end;
+    }
 }
 
 template <bool Clean>

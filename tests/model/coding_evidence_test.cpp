@@ -54,6 +54,29 @@ TEST(HexamerBackground, CodesRestartAtRecordsAndNonBaseSymbols) {
     EXPECT_DOUBLE_EQ(background.logConditional[code("ACGTAC")], std::log(1.0 / 4));
 }
 
+TEST(HexamerBackground, CountsEveryPositionAsHexamerAtReadsIt) {
+    // Long enough for several blocks, with non-base symbols at and near the
+    // block edges (blocks of whole codons from position 5), and a tail that
+    // is not a whole codon.
+    std::string letters;
+    std::uint32_t state = 12345;
+    for (int i = 0; i < 7003; ++i) {
+        state = state * 1103515245u + 12345u;
+        letters += "ACGT"[(state >> 16) & 3u];
+    }
+    for (int at : {3076, 3077, 3083, 4000}) letters[static_cast<std::size_t>(at)] = '*';
+    const BaseComposition composition = genome({letters, "ACGTTGCA"});
+    const ExtendedBackground background = buildExtendedBackground(composition);
+    std::vector<std::int64_t> expected(hexamerCount + 1, 0);
+    for (std::size_t r = 0; r < composition.records.size(); ++r)
+        for (const bool forward : {true, false}) {
+            const std::string_view text = recordStrand(composition, r, forward);
+            for (std::size_t i = 0; i < text.size(); ++i) ++expected[hexamerAt(text, i)];
+        }
+    expected.pop_back();  // the noHexamer positions are not kept
+    EXPECT_EQ(background.counts, expected);
+}
+
 TEST(CodingEvidence, LearnedPerCodonPositionAgainstTheBackground) {
     // ACG repeated: the 6-mer ending at i is CGACGA, GACGAC, ACGACG for i = 0, 1, 2 mod 3.
     std::string repeated;
