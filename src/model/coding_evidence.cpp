@@ -241,9 +241,11 @@ ExtendedBackground buildExtendedBackground(const BaseComposition& composition) {
     return background;
 }
 
-void updateCodingCounts(CodingCounts& counts, const ExtendedBackground& /*background: codes come from the text*/,
-                        const BaseComposition& composition, const std::vector<GeneRecord>& genes,
-                        std::int32_t threads) {
+namespace {
+
+// updateCodingCounts over the genes selected (all of them without a selection).
+void updateCounts(CodingCounts& counts, const BaseComposition& composition, const std::vector<GeneRecord>& genes,
+                  const std::vector<std::uint8_t>* selected, std::int32_t threads) {
     if (counts.counted.size() != genes.size() || counts.cells.size() != 3 * codingStride) {
         counts.cells.assign(3 * codingStride, 0);
         counts.counted.assign(genes.size(), CountedInterior{});
@@ -256,7 +258,8 @@ void updateCodingCounts(CodingCounts& counts, const ExtendedBackground& /*backgr
         for (std::size_t g = begin; g < end; ++g) {
             const GeneRecord& gene = genes[g];
             CountedInterior& counted = counts.counted[g];
-            const CountedInterior wanted{gene.left >= 0, gene.left, gene.right, gene.record, gene.forward};
+            const bool chosen = !selected || (g < selected->size() && (*selected)[g]);
+            const CountedInterior wanted{chosen && gene.left >= 0, gene.left, gene.right, gene.record, gene.forward};
             if (counted.counted == wanted.counted &&
                 (!wanted.counted || (counted.left == wanted.left && counted.right == wanted.right &&
                                      counted.record == wanted.record && counted.forward == wanted.forward)))
@@ -275,6 +278,20 @@ void updateCodingCounts(CodingCounts& counts, const ExtendedBackground& /*backgr
     });
     for (const std::vector<std::int64_t>& cells : own)
         for (std::size_t i = 0; i < cells.size(); ++i) counts.cells[i] += cells[i];
+}
+
+}  // namespace
+
+void updateCodingCounts(CodingCounts& counts, const ExtendedBackground& /*background: codes come from the text*/,
+                        const BaseComposition& composition, const std::vector<GeneRecord>& genes,
+                        std::int32_t threads) {
+    updateCounts(counts, composition, genes, nullptr, threads);
+}
+
+void updateSelectedCounts(CodingCounts& counts, const BaseComposition& composition,
+                          const std::vector<GeneRecord>& genes, const std::vector<std::uint8_t>& selected,
+                          std::int32_t threads) {
+    updateCounts(counts, composition, genes, &selected, threads);
 }
 
 void learnCodingTable(const std::vector<std::int64_t>& cells, const ExtendedBackground& background,

@@ -81,6 +81,13 @@ void updateCodingCounts(CodingCounts& counts, const ExtendedBackground& backgrou
                         const BaseComposition& composition, const std::vector<GeneRecord>& genes,
                         std::int32_t threads = 1);
 
+// The same for the genes g with selected[g] (and left >= 0) only: the counts
+// come out as countSelectedInteriors would count them, sweeping only the genes
+// whose interior or selection changed.
+void updateSelectedCounts(CodingCounts& counts, const BaseComposition& composition,
+                          const std::vector<GeneRecord>& genes, const std::vector<std::uint8_t>& selected,
+                          std::int32_t threads = 1);
+
 // λ_φ(w) = ln[(n_φ(w)+1)/(n_φ(ctx)+4)] - background ln P(w | ctx), into
 // table (3 * codingStride cells; the noHexamer cells 0).
 void learnCodingTable(const std::vector<std::int64_t>& cells, const ExtendedBackground& background,

@@ -178,8 +178,8 @@ void learnCodingTables(ExtendedState& state, const BaseComposition& composition,
         terms.atypicalCoding.clear();
         return;
     }
-    countSelectedInteriors(state.atypicalCells, state.background, composition, genes, trainers, state.threads);
-    learnCodingTable(state.atypicalCells, state.background, terms.atypicalCoding);
+    updateSelectedCounts(state.atypicalCounts, composition, genes, trainers, state.threads);
+    learnCodingTable(state.atypicalCounts.cells, state.background, terms.atypicalCoding);
     forEachBlock(workers, genes.size(), [&](std::size_t, std::size_t, std::size_t first, std::size_t end) {
         for (std::size_t g = first; g < end; ++g) {
             const std::int64_t begin = reader.certainBegin(g);

@@ -78,7 +78,7 @@ struct ExtendedState {
     std::vector<SiteReading> startReadings;
     std::vector<std::int8_t> candidateClasses;
     std::vector<double> evidence;  // by pool index: C under the table the gene takes it from
-    std::vector<std::int64_t> atypicalCells;
+    CodingCounts atypicalCounts;  // of the genes that train the atypical table, following them
     std::vector<std::uint8_t> atypicalTrainers;
     std::vector<std::uint8_t> startRegions;
     // Carried while the readings stand (readCandidateSites clears siteCarry):

@@ -191,6 +191,25 @@ TEST(CodingCounts, FollowTheStartsAsAFreshCountWould) {
     genes.pop_back();
     updateCodingCounts(kept, background, composition, genes);
     EXPECT_EQ(kept.cells, fresh());
+
+    // A selection that changes as the genes move: as countSelectedInteriors counts afresh.
+    struct Selection {
+        std::size_t gene;
+        std::int32_t left;
+        std::vector<std::uint8_t> selected;
+    };
+    const Selection selections[] = {
+        {0, 30, {1, 0, 1, 1}},  {1, 150, {1, 1, 1, 0}}, {2, 60, {0, 1, 1, 0}}, {0, 90, {0, 1, 1, 0}},
+        {3, 63, {0, 1, 1, 1}},  {2, -1, {1, 1, 1, 1}},  {1, 120, {1, 1}},      {0, 33, {}},
+    };
+    CodingCounts selectedKept;
+    for (const Selection& step : selections) {
+        genes[step.gene].left = step.left;
+        updateSelectedCounts(selectedKept, composition, genes, step.selected);
+        std::vector<std::int64_t> afresh;
+        countSelectedInteriors(afresh, background, composition, genes, step.selected);
+        EXPECT_EQ(selectedKept.cells, afresh) << "gene " << step.gene << " to " << step.left;
+    }
 }
 
 }  // namespace
