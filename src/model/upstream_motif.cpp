@@ -17,11 +17,18 @@ std::uint32_t codeAt(const std::uint8_t* d) {
     return code;
 }
 
-// Every 8-mer of every region, by code.
+// Every 8-mer of every region, by code: the code slides a base at a time.
 void countMotifs(std::span<const std::uint8_t> regions, std::vector<std::int64_t>& counts) {
     counts.assign(motifCodes, 0);
-    for (std::size_t r = 0; r + motifRegion <= regions.size(); r += motifRegion)
-        for (std::int32_t k = 0; k + motifLength <= motifRegion; ++k) ++counts[codeAt(regions.data() + r + k)];
+    for (std::size_t r = 0; r + motifRegion <= regions.size(); r += motifRegion) {
+        const std::uint8_t* const d = regions.data() + r;
+        std::uint32_t code = codeAt(d);
+        ++counts[code];
+        for (std::int32_t k = motifLength; k < motifRegion; ++k) {
+            code = ((code << 2) | d[k]) & (motifCodes - 1);
+            ++counts[code];
+        }
+    }
 }
 
 }  // namespace
