@@ -178,34 +178,97 @@ double sumCodons(const double* table, const char* t, std::int64_t from, std::int
     return sum0 + sum1 + sum2;
 }
 
-// The suffix sums of codingEvidence, from the last candidate back.
+// Where a suffix sweep of codingEvidence stands: the window after the step
+// at q + 3, the three partial sums, and the candidates not yet written (those
+// before j).
+// The sums lie apart, so the compiler keeps the three chains as three scalars.
 template <bool Clean>
-void suffixSums(const double* table, const char* t, std::span<const std::int32_t> candidates, std::size_t j,
-                std::span<double> out) {
-    const std::int64_t first = candidates.front();
-    const std::int64_t last = candidates.back();
-    const double* const phase0 = table;
-    const double* const phase1 = phase0 + codingStride;
-    const double* const phase2 = phase1 + codingStride;
-    double sum0 = 0, sum1 = 0, sum2 = 0;
+struct SuffixSweep {
+    double sum0 = 0;
+    std::int64_t q = 0;
+    double sum1 = 0;
+    std::size_t j = 0;
+    double sum2 = 0;
+    HexamerWindow<Clean> window;
+};
+
+// A sweep from the last candidate, j the first candidate it writes.
+template <bool Clean>
+SuffixSweep<Clean> suffixStart(const char* t, std::int64_t last, std::size_t j) {
     // Bases q - 5 .. q + 2 hold the three 6-mers ending at q, q + 1, q + 2.
     // Before the first step it holds bases last - 5 .. last - 1 in front, and
     // nothing from last on, which may lie beyond the text.
-    HexamerWindow<Clean> window;
-    for (std::int64_t k = last - 5; k < last; ++k) window.pushOne(t, k);
-    window.digits <<= 6;
-    window.bad <<= 3;
+    SuffixSweep<Clean> sweep;
+    for (std::int64_t k = last - 5; k < last; ++k) sweep.window.pushOne(t, k);
+    sweep.window.digits <<= 6;
+    sweep.window.bad <<= 3;
+    sweep.q = last - 3;
+    sweep.j = j;
+    return sweep;
+}
+
+// The suffix sums of codingEvidence, a codon a step back towards the first
+// candidate, until the candidates from stop on are written.
+template <bool Clean>
+void suffixSums(const double* table, const char* t, std::span<const std::int32_t> candidates,
+                SuffixSweep<Clean>& sweep, std::size_t stop, std::span<double> out) {
+    const std::int64_t first = candidates.front();
+    const double* const phase0 = table;
+    const double* const phase1 = phase0 + codingStride;
+    const double* const phase2 = phase1 + codingStride;
+    // Local copies the compiler keeps in registers; the window holds 8
+    // bases, and saying so spares a mask a step.
+    HexamerWindow<Clean> window = sweep.window;
+    window.digits &= 0xFFFFu;
+    double sum0 = sweep.sum0, sum1 = sweep.sum1, sum2 = sweep.sum2;
+    std::size_t j = sweep.j;
+    std::int64_t q = sweep.q;
     // The next candidate to be written, cached so a step tests a register.
     std::int64_t next = j > 0 ? candidates[j - 1] : std::numeric_limits<std::int64_t>::min();
-    for (std::int64_t q = last - 3; q >= first && j > 0; q -= 3) {
-        window.pushFront(t, q - 5);
-        sum0 += phase0[window.code(2)];
-        sum1 += phase1[window.code(1)];
-        sum2 += phase2[window.code(0)];
-        if (next < q) continue;
-        while (j > 0 && candidates[j - 1] >= q) out[--j] = sum0 + sum1 + sum2;
-        next = j > 0 ? candidates[j - 1] : std::numeric_limits<std::int64_t>::min();
+    // j moves only where a candidate is met, so only there is it tested.
+    if (j > stop && q >= first) {
+        for (;;) {
+            window.pushFront(t, q - 5);
+            sum0 += phase0[window.code(2)];
+            sum1 += phase1[window.code(1)];
+            sum2 += phase2[window.code(0)];
+            if (next >= q) {
+                while (j > 0 && candidates[j - 1] >= q) out[--j] = sum0 + sum1 + sum2;
+                next = j > 0 ? candidates[j - 1] : std::numeric_limits<std::int64_t>::min();
+                if (j <= stop) {
+                    q -= 3;
+                    break;
+                }
+            }
+            q -= 3;
+            if (q < first) break;
+        }
     }
+    sweep = {sum0, q, sum1, j, sum2, window};
+}
+
+// Whether codingEvidence adds anything for these candidates.
+bool evidenceApplies(std::span<const double> table, std::string_view text, std::span<const std::int32_t> candidates,
+                     std::span<double> out) {
+    return !candidates.empty() && out.size() >= candidates.size() && candidates.front() >= 5 &&
+           candidates.back() <= static_cast<std::int64_t>(text.size()) && table.size() >= 3 * codingStride;
+}
+
+// The first candidate the sweep writes: repeats of the last candidate keep 0.
+std::size_t firstWritten(std::span<const std::int32_t> candidates) {
+    std::size_t j = candidates.size() - 1;
+    while (j > 0 && candidates[j - 1] >= candidates.back()) --j;
+    return j;
+}
+
+// Whether codingEvidenceDownTo can stop at keep: the candidate there is met
+// by a step of its own (in frame with the last, alone at its position) and
+// the three slots out[0..2] it parks the sums in are written only later.
+bool splitApplies(std::span<const std::int32_t> candidates, std::size_t keep) {
+    if (keep < 3 || keep + 1 >= candidates.size()) return false;
+    const std::int64_t at = candidates[keep];
+    return at < candidates.back() && (candidates.back() - at) % 3 == 0 && candidates[keep - 1] < at &&
+           candidates[keep + 1] > at && keep < firstWritten(candidates);
 }
 
 }  // namespace
@@ -348,22 +411,65 @@ void codingEvidence(std::span<const double> table, std::string_view text,
 void codingEvidence(std::span<const double> table, std::string_view text,
                     std::span<const std::int32_t> candidates, std::span<double> out) {
     std::fill(out.begin(), out.end(), 0.0);
-    if (candidates.empty() || out.size() < candidates.size()) return;
-    const std::int64_t first = candidates.front();
-    const std::int64_t last = candidates.back();
     // The 6-mer at the first candidate reaches 5 bases back; without them the
     // gene's coding evidence is left out altogether.
-    if (first < 5 || last > static_cast<std::int64_t>(text.size()) || table.size() < 3 * codingStride) return;
+    if (!evidenceApplies(table, text, candidates, out)) return;
     // One suffix sum from the last candidate back to the first, a codon a
     // step: the candidates are in frame, so the codon positions of the bases
     // are the same from every candidate, and three partial sums, one per
     // codon position, keep the additions independent.
-    std::size_t j = candidates.size() - 1;
-    while (j > 0 && candidates[j - 1] >= last) --j;  // repeats of the last candidate keep 0
-    if (onlyBases(text.data(), first - 5, last))
-        suffixSums<true>(table.data(), text.data(), candidates, j, out);
-    else
-        suffixSums<false>(table.data(), text.data(), candidates, j, out);
+    const std::int64_t first = candidates.front();
+    const std::int64_t last = candidates.back();
+    const std::size_t j = firstWritten(candidates);
+    if (onlyBases(text.data(), first - 5, last)) {
+        SuffixSweep<true> sweep = suffixStart<true>(text.data(), last, j);
+        suffixSums<true>(table.data(), text.data(), candidates, sweep, 0, out);
+    } else {
+        SuffixSweep<false> sweep = suffixStart<false>(text.data(), last, j);
+        suffixSums<false>(table.data(), text.data(), candidates, sweep, 0, out);
+    }
+}
+
+bool codingEvidenceDownTo(std::span<const double> table, std::string_view text,
+                          std::span<const std::int32_t> candidates, std::size_t keep, std::span<double> out) {
+    if (!candidates.empty() && out.size() >= candidates.size() && keep < candidates.size() &&
+        keep >= firstWritten(candidates)) {
+        // From keep on only the last candidate and its repeats, which keep 0: all of the sweep waits.
+        std::fill(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(candidates.size()), 0.0);
+        return true;
+    }
+    if (!evidenceApplies(table, text, candidates, out) || !splitApplies(candidates, keep) ||
+        !onlyBases(text.data(), candidates.front() - 5, candidates.back())) {
+        codingEvidence(table, text, candidates, out);
+        return false;
+    }
+    std::fill(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(candidates.size()), 0.0);
+    SuffixSweep<true> sweep = suffixStart<true>(text.data(), candidates.back(), firstWritten(candidates));
+    suffixSums<true>(table.data(), text.data(), candidates, sweep, keep, out);
+    out[0] = sweep.sum0;
+    out[1] = sweep.sum1;
+    out[2] = sweep.sum2;
+    return true;
+}
+
+void codingEvidenceRest(std::span<const double> table, std::string_view text,
+                        std::span<const std::int32_t> candidates, std::size_t keep, std::span<double> out) {
+    if (keep >= firstWritten(candidates)) {
+        codingEvidence(table, text, candidates, out);
+        return;
+    }
+    // The sweep as it stood after the step at candidates[keep]: its window
+    // holds bases at - 5 .. at + 2, all inside the text.
+    const std::int64_t at = candidates[keep];
+    SuffixSweep<true> sweep;
+    for (std::int64_t k = at - 5; k <= at + 2; ++k) sweep.window.pushOne(text.data(), k);
+    sweep.sum0 = out[0];
+    sweep.sum1 = out[1];
+    sweep.sum2 = out[2];
+    out[0] = out[1] = out[2] = 0.0;
+    sweep.q = at - 3;
+    sweep.j = keep;
+    suffixSums<true>(table.data(), text.data(), candidates, sweep, 0, out);
 }
 
 }  // namespace velmora

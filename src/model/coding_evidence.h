@@ -119,4 +119,18 @@ void codingEvidence(std::span<const double> table, std::string_view text,
 void codingEvidence(std::span<const double> table, std::string_view text,
                     std::span<const std::int32_t> candidates, std::span<double> out);
 
+// codingEvidence in two parts, for a caller that may not need the C of the
+// candidates before keep: codingEvidenceDownTo writes that of candidates
+// keep onwards and parks the sweep in out[0..2]; codingEvidenceRest, given
+// the same arguments, finishes it, and out then holds what codingEvidence
+// writes. When only the last candidate and its repeats lie from keep on
+// (their C is 0), the whole sweep waits for codingEvidenceRest. Where the
+// sweep cannot be parked (keep < 3, the candidate at keep not met alone by a
+// step of its own, a non-base symbol in the stretch), codingEvidenceDownTo
+// writes everything and returns false; there is then nothing to finish.
+bool codingEvidenceDownTo(std::span<const double> table, std::string_view text,
+                          std::span<const std::int32_t> candidates, std::size_t keep, std::span<double> out);
+void codingEvidenceRest(std::span<const double> table, std::string_view text,
+                        std::span<const std::int32_t> candidates, std::size_t keep, std::span<double> out);
+
 }  // namespace velmora

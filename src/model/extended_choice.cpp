@@ -116,6 +116,25 @@ struct CodingReader {
         codingEvidence(table, textOf(genes[g]), std::span<const std::int32_t>(pool).subspan(first, count),
                        std::span<double>(state.evidence).subspan(first, count));
     }
+    // The C of the candidates from the last capped one on, all the certain
+    // sum needs; true when the rest waits for evidenceRest (a gene that takes
+    // its C from the atypical table never needs it).
+    bool evidenceDownTo(std::size_t g, const std::vector<double>& table) const {
+        const std::size_t first = ranges[g].first, count = rangeCount(pool, ranges, g);
+        const std::size_t capped = std::min(count, cap);
+        const auto candidates = std::span<const std::int32_t>(pool).subspan(first, count);
+        const auto out = std::span<double>(state.evidence).subspan(first, count);
+        if (capped == 0) {
+            codingEvidence(table, textOf(genes[g]), candidates, out);
+            return false;
+        }
+        return codingEvidenceDownTo(table, textOf(genes[g]), candidates, capped - 1, out);
+    }
+    void evidenceRest(std::size_t g, const std::vector<double>& table) const {
+        const std::size_t first = ranges[g].first, count = rangeCount(pool, ranges, g);
+        codingEvidenceRest(table, textOf(genes[g]), std::span<const std::int32_t>(pool).subspan(first, count),
+                           std::min(count, cap) - 1, std::span<double>(state.evidence).subspan(first, count));
+    }
     // Every start the tables learn from lies at or before the last capped candidate.
     std::int64_t certainBegin(std::size_t g) const {
         const std::size_t capped = std::min(rangeCount(pool, ranges, g), cap);
@@ -160,10 +179,14 @@ void learnCodingTables(ExtendedState& state, const BaseComposition& composition,
     // The typical sum of a gene's certain part, kept for the atypical test.
     std::vector<double> typicalSums(genes.size(), 0.0);
     std::vector<std::uint8_t> typicalSummed(genes.size(), 0);
+    // The genes whose typical C of the capped candidates waits until it is
+    // known whether they take their C from the atypical table.
+    std::vector<std::uint8_t>& waiting = state.evidenceWaits;
+    waiting.assign(genes.size(), 0);
     forEachBlock(workers, genes.size(), [&](std::size_t, std::size_t, std::size_t first, std::size_t end) {
         for (std::size_t g = first; g < end; ++g) {
             if (rangeCount(pool, ranges, g) == 0) continue;
-            reader.evidenceOf(g, terms.coding);
+            waiting[g] = reader.evidenceDownTo(g, terms.coding) ? 1 : 0;
             const std::int64_t begin = reader.certainBegin(g);
             const std::int64_t length = std::int64_t{genes[g].right} - begin;
             if (begin < 0 || genes[g].left < 0 || length <= 0) continue;
@@ -176,6 +199,10 @@ void learnCodingTables(ExtendedState& state, const BaseComposition& composition,
     terms.usesAtypical.assign(genes.size(), 0);
     if (!anyTrainer) {
         terms.atypicalCoding.clear();
+        forEachBlock(workers, genes.size(), [&](std::size_t, std::size_t, std::size_t first, std::size_t end) {
+            for (std::size_t g = first; g < end; ++g)
+                if (waiting[g]) reader.evidenceRest(g, terms.coding);
+        });
         return;
     }
     updateSelectedCounts(state.atypicalCounts, composition, genes, trainers, state.threads);
@@ -183,11 +210,15 @@ void learnCodingTables(ExtendedState& state, const BaseComposition& composition,
     forEachBlock(workers, genes.size(), [&](std::size_t, std::size_t, std::size_t first, std::size_t end) {
         for (std::size_t g = first; g < end; ++g) {
             const std::int64_t begin = reader.certainBegin(g);
-            if (begin < 0) continue;
-            const double typical = typicalSummed[g] ? typicalSums[g] : reader.certainSum(g, terms.coding);
-            if (codingSum(terms.atypicalCoding, reader.textOf(genes[g]), begin, genes[g].right) <= typical) continue;
-            terms.usesAtypical[g] = 1;
-            reader.evidenceOf(g, terms.atypicalCoding);
+            if (begin >= 0) {
+                const double typical = typicalSummed[g] ? typicalSums[g] : reader.certainSum(g, terms.coding);
+                if (codingSum(terms.atypicalCoding, reader.textOf(genes[g]), begin, genes[g].right) > typical) {
+                    terms.usesAtypical[g] = 1;
+                    reader.evidenceOf(g, terms.atypicalCoding);
+                    continue;
+                }
+            }
+            if (waiting[g]) reader.evidenceRest(g, terms.coding);
         }
     });
 }

@@ -160,6 +160,48 @@ TEST(CodingEvidence, SuffixSumFromEachCandidateToTheLast) {
     EXPECT_EQ(codingSum(table, strand, 6, 27), 0.0);
 }
 
+TEST(CodingEvidence, InTwoPartsAsInOne) {
+    // Parking the sweep at a candidate and finishing it later writes the same
+    // bits as one sweep; where it cannot be parked, the first part does it all.
+    std::vector<double> table(3 * codingStride, 0.0);
+    for (std::size_t cell = 0; cell < table.size(); ++cell) table[cell] = std::sin(0.37 * static_cast<double>(cell));
+    for (std::size_t phase = 0; phase < 3; ++phase) table[codingCell(phase, noHexamer)] = 0.0;
+    std::string letters = testing::randomBases(120, 5);
+    const BaseComposition composition = genome({letters, letters.substr(0, 60) + '*' + letters.substr(61)});
+    struct Case {
+        std::size_t record;
+        std::vector<std::int32_t> candidates;
+        std::size_t keep;
+        bool parked;
+    };
+    const Case cases[] = {
+        {0, {9, 18, 30, 42, 45, 60, 99}, 3, true},
+        {0, {9, 18, 30, 42, 45, 60, 99}, 5, true},
+        {0, {6, 9, 12, 15, 18}, 3, true},
+        {0, {6, 9, 12, 15, 18}, 2, false},      // no room before keep for the parked sums
+        {0, {6, 9, 12, 15, 18}, 4, true},       // keep is the last candidate: all of it waits
+        {0, {6, 9, 12, 18, 18}, 3, true},       // keep repeats the last candidate
+        {1, {30, 42, 45, 66, 99}, 4, true},     // all of it waits, non-base symbol or not
+        {0, {2, 4}, 1, true},                   // nothing to add, and nothing to wait for
+        {0, {9, 18, 30, 30, 45, 60}, 3, false},  // keep shares its position
+        {0, {9, 18, 30, 43, 45, 60}, 3, false},  // keep out of frame
+        {1, {9, 18, 30, 42, 45, 66, 99}, 3, false},  // a non-base symbol in the stretch
+        {0, {3, 6, 9, 12, 15, 18}, 3, false},   // the first 6-mer would begin before the text
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "record " << c.record << " keep " << c.keep);
+        const std::string_view strand = recordStrand(composition, c.record, true);
+        std::vector<double> whole, parts(c.candidates.size(), -1.0);
+        codingEvidence(table, strand, c.candidates, whole);
+        EXPECT_EQ(codingEvidenceDownTo(table, strand, c.candidates, c.keep, parts), c.parked);
+        if (c.parked) {
+            for (std::size_t j = c.keep; j < whole.size(); ++j) EXPECT_EQ(parts[j], whole[j]) << "candidate " << j;
+            codingEvidenceRest(table, strand, c.candidates, c.keep, parts);
+        }
+        EXPECT_EQ(parts, whole);
+    }
+}
+
 TEST(CodingCounts, FollowTheStartsAsAFreshCountWould) {
     // A pass recounts only the genes whose interior changed; the tables must
     // come out as from a state that counts every gene anew.
