@@ -157,6 +157,9 @@ MotifRatios motifRatios(const UpstreamMotif& motif) {
         ratios.head[c] = h;
         ratios.tail[c] = t;
     }
+    for (std::size_t k = 0; k < ratios.spacedHead.size(); ++k)
+        for (std::size_t c = 0; c < 256; ++c)
+            ratios.spacedHead[k][c] = motif.spacer[static_cast<std::size_t>(maxSpacer) - k] * ratios.head[c];
     return ratios;
 }
 
@@ -183,11 +186,9 @@ double motifLogRatio(const UpstreamMotif& motif, const MotifRatios& ratios, cons
     std::size_t k = 0;
     for (; k + 3 + motifLength <= static_cast<std::size_t>(motifRegion); k += 4)
         for (std::size_t m = 0; m < 4; ++m)
-            sums[m] += motif.spacer[static_cast<std::size_t>(maxSpacer) - k - m] * ratios.head[quads[k + m]] *
-                       ratios.tail[quads[k + m + 4]];
+            sums[m] += ratios.spacedHead[k + m][quads[k + m]] * ratios.tail[quads[k + m + 4]];
     for (; k + motifLength <= static_cast<std::size_t>(motifRegion); ++k)
-        sums[0] += motif.spacer[static_cast<std::size_t>(maxSpacer) - k] * ratios.head[quads[k]] *
-                   ratios.tail[quads[k + 4]];
+        sums[0] += ratios.spacedHead[k][quads[k]] * ratios.tail[quads[k + 4]];
     const double sum = (sums[0] + sums[1]) + (sums[2] + sums[3]);
     return std::log(motif.noMotif + (1 - motif.noMotif) * sum);
 }
