@@ -395,10 +395,15 @@ void countSelectedInteriors(std::vector<std::int64_t>& cells, const ExtendedBack
         for (std::size_t i = 0; i < table.size(); ++i) cells[i] += table[i];
 }
 
-double codingSum(std::span<const double> table, std::string_view text, std::int64_t from, std::int64_t to) {
+bool basesOnlyIn(std::string_view text, std::int64_t from, std::int64_t to) {
+    return from >= 0 && from <= to && to <= static_cast<std::int64_t>(text.size()) && onlyBases(text.data(), from, to);
+}
+
+double codingSum(std::span<const double> table, std::string_view text, std::int64_t from, std::int64_t to,
+                 bool basesOnly) {
     if (from < 5 || to > static_cast<std::int64_t>(text.size()) || table.size() < 3 * codingStride) return 0;
     if (from >= to) return 0;
-    if (onlyBases(text.data(), from - 5, to)) return sumCodons<true>(table.data(), text.data(), from, to);
+    if (basesOnly || onlyBases(text.data(), from - 5, to)) return sumCodons<true>(table.data(), text.data(), from, to);
     return sumCodons<false>(table.data(), text.data(), from, to);
 }
 
@@ -409,7 +414,7 @@ void codingEvidence(std::span<const double> table, std::string_view text,
 }
 
 void codingEvidence(std::span<const double> table, std::string_view text,
-                    std::span<const std::int32_t> candidates, std::span<double> out) {
+                    std::span<const std::int32_t> candidates, std::span<double> out, bool basesOnly) {
     std::fill(out.begin(), out.end(), 0.0);
     // The 6-mer at the first candidate reaches 5 bases back; without them the
     // gene's coding evidence is left out altogether.
@@ -421,7 +426,7 @@ void codingEvidence(std::span<const double> table, std::string_view text,
     const std::int64_t first = candidates.front();
     const std::int64_t last = candidates.back();
     const std::size_t j = firstWritten(candidates);
-    if (onlyBases(text.data(), first - 5, last)) {
+    if (basesOnly || onlyBases(text.data(), first - 5, last)) {
         SuffixSweep<true> sweep = suffixStart<true>(text.data(), last, j);
         suffixSums<true>(table.data(), text.data(), candidates, sweep, 0, out);
     } else {
@@ -431,7 +436,8 @@ void codingEvidence(std::span<const double> table, std::string_view text,
 }
 
 bool codingEvidenceDownTo(std::span<const double> table, std::string_view text,
-                          std::span<const std::int32_t> candidates, std::size_t keep, std::span<double> out) {
+                          std::span<const std::int32_t> candidates, std::size_t keep, std::span<double> out,
+                          bool basesOnly) {
     if (!candidates.empty() && out.size() >= candidates.size() && keep < candidates.size() &&
         keep >= firstWritten(candidates)) {
         // From keep on only the last candidate and its repeats, which keep 0: all of the sweep waits.
@@ -439,8 +445,8 @@ bool codingEvidenceDownTo(std::span<const double> table, std::string_view text,
         return true;
     }
     if (!evidenceApplies(table, text, candidates, out) || !splitApplies(candidates, keep) ||
-        !onlyBases(text.data(), candidates.front() - 5, candidates.back())) {
-        codingEvidence(table, text, candidates, out);
+        !(basesOnly || onlyBases(text.data(), candidates.front() - 5, candidates.back()))) {
+        codingEvidence(table, text, candidates, out, basesOnly);
         return false;
     }
     std::fill(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(candidates.size()), 0.0);
@@ -453,9 +459,10 @@ bool codingEvidenceDownTo(std::span<const double> table, std::string_view text,
 }
 
 void codingEvidenceRest(std::span<const double> table, std::string_view text,
-                        std::span<const std::int32_t> candidates, std::size_t keep, std::span<double> out) {
+                        std::span<const std::int32_t> candidates, std::size_t keep, std::span<double> out,
+                        bool basesOnly) {
     if (keep >= firstWritten(candidates)) {
-        codingEvidence(table, text, candidates, out);
+        codingEvidence(table, text, candidates, out, basesOnly);
         return;
     }
     // The sweep as it stood after the step at candidates[keep]: its window

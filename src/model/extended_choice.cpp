@@ -111,10 +111,12 @@ struct CodingReader {
     std::size_t cap;
 
     std::string_view textOf(const GeneRecord& gene) const { return velmora::textOf(composition, gene); }
+    // Every stretch the sweeps read of gene g holds only bases.
+    bool basesOnly(std::size_t g) const { return g < state.basesOnly.size() && state.basesOnly[g]; }
     void evidenceOf(std::size_t g, const std::vector<double>& table) const {
         const std::size_t first = ranges[g].first, count = rangeCount(pool, ranges, g);
         codingEvidence(table, textOf(genes[g]), std::span<const std::int32_t>(pool).subspan(first, count),
-                       std::span<double>(state.evidence).subspan(first, count));
+                       std::span<double>(state.evidence).subspan(first, count), basesOnly(g));
     }
     // The C of the candidates from the last capped one on, all the certain
     // sum needs; true when the rest waits for evidenceRest (a gene that takes
@@ -125,15 +127,16 @@ struct CodingReader {
         const auto candidates = std::span<const std::int32_t>(pool).subspan(first, count);
         const auto out = std::span<double>(state.evidence).subspan(first, count);
         if (capped == 0) {
-            codingEvidence(table, textOf(genes[g]), candidates, out);
+            codingEvidence(table, textOf(genes[g]), candidates, out, basesOnly(g));
             return false;
         }
-        return codingEvidenceDownTo(table, textOf(genes[g]), candidates, capped - 1, out);
+        return codingEvidenceDownTo(table, textOf(genes[g]), candidates, capped - 1, out, basesOnly(g));
     }
     void evidenceRest(std::size_t g, const std::vector<double>& table) const {
         const std::size_t first = ranges[g].first, count = rangeCount(pool, ranges, g);
         codingEvidenceRest(table, textOf(genes[g]), std::span<const std::int32_t>(pool).subspan(first, count),
-                           std::min(count, cap) - 1, std::span<double>(state.evidence).subspan(first, count));
+                           std::min(count, cap) - 1, std::span<double>(state.evidence).subspan(first, count),
+                           basesOnly(g));
     }
     // Every start the tables learn from lies at or before the last capped candidate.
     std::int64_t certainBegin(std::size_t g) const {
@@ -143,9 +146,9 @@ struct CodingReader {
     double certainSum(std::size_t g, const std::vector<double>& table) const {
         const std::size_t first = ranges[g].first, count = rangeCount(pool, ranges, g);
         const std::int64_t begin = certainBegin(g), last = pool[first + count - 1];
-        if (pool[first] < 5) return codingSum(table, textOf(genes[g]), begin, genes[g].right);
+        if (pool[first] < 5) return codingSum(table, textOf(genes[g]), begin, genes[g].right, basesOnly(g));
         return state.evidence[first + std::min(count, cap) - 1] +
-               codingSum(table, textOf(genes[g]), last, genes[g].right);
+               codingSum(table, textOf(genes[g]), last, genes[g].right, basesOnly(g));
     }
     // The genes whose certain part scores higher under the atypical table
     // take their C from it; state.evidence holds the typical C before.
@@ -154,7 +157,8 @@ struct CodingReader {
             const std::int64_t begin = certainBegin(g);
             if (begin < 0) continue;
             const double typical = certainSum(g, terms.coding);
-            if (codingSum(terms.atypicalCoding, textOf(genes[g]), begin, genes[g].right) <= typical) continue;
+            if (codingSum(terms.atypicalCoding, textOf(genes[g]), begin, genes[g].right, basesOnly(g)) <= typical)
+                continue;
             terms.usesAtypical[g] = 1;
             evidenceOf(g, terms.atypicalCoding);
         }
@@ -212,7 +216,8 @@ void learnCodingTables(ExtendedState& state, const BaseComposition& composition,
             const std::int64_t begin = reader.certainBegin(g);
             if (begin >= 0) {
                 const double typical = typicalSummed[g] ? typicalSums[g] : reader.certainSum(g, terms.coding);
-                if (codingSum(terms.atypicalCoding, reader.textOf(genes[g]), begin, genes[g].right) > typical) {
+                if (codingSum(terms.atypicalCoding, reader.textOf(genes[g]), begin, genes[g].right,
+                              reader.basesOnly(g)) > typical) {
                     terms.usesAtypical[g] = 1;
                     reader.evidenceOf(g, terms.atypicalCoding);
                     continue;
@@ -316,12 +321,16 @@ void readCandidateSites(ExtendedState& state, const BaseComposition& composition
     state.candidateReadings.assign(pool.size(), SiteReading{});
     state.candidateQuads.resize(pool.size());
     state.candidateRegionWhole.assign(pool.size(), 0);
+    state.basesOnly.assign(genes.size(), 0);
     forEachBlock(workerCount(state.threads, genes.size()), genes.size(),
                  [&](std::size_t, std::size_t, std::size_t begin, std::size_t end) {
                      for (std::size_t g = begin; g < end; ++g) {
                          const std::size_t count = rangeCount(pool, ranges, g);
                          if (count == 0) continue;
                          const std::string_view text = textOf(composition, genes[g]);
+                         // The coding sweeps read from 5 bases before the first candidate to the stop.
+                         state.basesOnly[g] = basesOnlyIn(text, std::int64_t{pool[ranges[g].first]} - 5,
+                                                          genes[g].right) ? 1 : 0;
                          const std::int64_t neighbourRight = neighbourRightOf(genes, state.neighbours, g);
                          for (std::size_t k = ranges[g].first; k < ranges[g].first + count; ++k) {
                              state.candidateReadings[k] = readSite(text, pool[k], neighbourRight);

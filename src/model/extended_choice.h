@@ -67,6 +67,8 @@ struct ExtendedState {
     std::vector<SiteReading> candidateReadings;
     std::vector<MotifQuads> candidateQuads;
     std::vector<std::uint8_t> candidateRegionWhole;  // its motif region lies in the text, bases only
+    // By gene: its text holds only bases from 5 before its first candidate to its stop.
+    std::vector<std::uint8_t> basesOnly;
     // What the readings were read for: a stage with the same candidates keeps them.
     std::vector<std::int32_t> readPool;
     std::vector<CandidateRange> readRanges;
