@@ -82,6 +82,48 @@ UpstreamMotif seededMotif(std::uint32_t code) {
     return motif;
 }
 
+namespace {
+
+// What one E step gathers over the regions.
+struct Expectation {
+    std::array<std::array<double, 4>, motifLength> pwmCounts{};
+    std::array<double, spacerCount> spacerCounts{};
+    double noMotifCount = 0;
+    double logLikelihood = 0;
+};
+
+// One E step of fitUpstreamMotif under ratio = θ_j(b) / q(b): the
+// log-likelihood, and with Counts the expected counts too.
+template <bool Counts>
+void expect(const UpstreamMotif& motif, const std::array<std::array<double, 4>, motifLength>& ratio,
+            std::span<const std::uint8_t> startRegions, std::size_t regions, Expectation& e) {
+    std::array<double, spacerCount> weight{};
+    const double withMotif = 1 - motif.noMotif;
+    for (std::size_t r = 0; r < regions; ++r) {
+        const std::uint8_t* x = startRegions.data() + r * motifRegion;
+        double total = motif.noMotif;
+        for (std::int32_t s = 0; s < spacerCount; ++s) {
+            const std::uint8_t* m = x + (maxSpacer - s);
+            double product = withMotif * motif.spacer[static_cast<std::size_t>(s)];
+            for (std::size_t j = 0; j < static_cast<std::size_t>(motifLength); ++j) product *= ratio[j][m[j]];
+            weight[static_cast<std::size_t>(s)] = product;
+            total += product;
+        }
+        e.logLikelihood += std::log(total);
+        if (!Counts) continue;
+        const double scale = 1 / total;
+        e.noMotifCount += motif.noMotif * scale;
+        for (std::int32_t s = 0; s < spacerCount; ++s) {
+            const double w = weight[static_cast<std::size_t>(s)] * scale;
+            e.spacerCounts[static_cast<std::size_t>(s)] += w;
+            const std::uint8_t* m = x + (maxSpacer - s);
+            for (std::size_t j = 0; j < static_cast<std::size_t>(motifLength); ++j) e.pwmCounts[j][m[j]] += w;
+        }
+    }
+}
+
+}  // namespace
+
 int fitUpstreamMotif(UpstreamMotif& motif, std::span<const std::uint8_t> startRegions, int maxIterations) {
     const std::size_t regions = startRegions.size() / motifRegion;
     if (regions == 0) return 0;
@@ -91,40 +133,30 @@ int fitUpstreamMotif(UpstreamMotif& motif, std::span<const std::uint8_t> startRe
     for (double& q : composition) q = (q + 1) / static_cast<double>(regions * motifRegion + 4);
     motif.background = composition;
 
+    // A fit from a fitted motif mostly stops at its second E step, whose
+    // counts would go unused: from there on the log-likelihood is found first
+    // and the counts (the same sums, made again) only when the fit goes on.
+    const bool warm = motif.fitted;
     double previous = -std::numeric_limits<double>::infinity();
     int iteration = 0;
-    std::array<double, spacerCount> weight{};
     for (; iteration < maxIterations; ++iteration) {
         std::array<std::array<double, 4>, motifLength> ratio{};
         for (std::size_t j = 0; j < static_cast<std::size_t>(motifLength); ++j)
             for (std::size_t b = 0; b < 4; ++b) ratio[j][b] = motif.pwm[j][b] / composition[b];
-        std::array<std::array<double, 4>, motifLength> pwmCounts{};
-        std::array<double, spacerCount> spacerCounts{};
-        double noMotifCount = 0;
-        double logLikelihood = 0;
-        const double withMotif = 1 - motif.noMotif;
-        for (std::size_t r = 0; r < regions; ++r) {
-            const std::uint8_t* x = startRegions.data() + r * motifRegion;
-            double total = motif.noMotif;
-            for (std::int32_t s = 0; s < spacerCount; ++s) {
-                const std::uint8_t* m = x + (maxSpacer - s);
-                double product = withMotif * motif.spacer[static_cast<std::size_t>(s)];
-                for (std::size_t j = 0; j < static_cast<std::size_t>(motifLength); ++j) product *= ratio[j][m[j]];
-                weight[static_cast<std::size_t>(s)] = product;
-                total += product;
-            }
-            logLikelihood += std::log(total);
-            const double scale = 1 / total;
-            noMotifCount += motif.noMotif * scale;
-            for (std::int32_t s = 0; s < spacerCount; ++s) {
-                const double w = weight[static_cast<std::size_t>(s)] * scale;
-                spacerCounts[static_cast<std::size_t>(s)] += w;
-                const std::uint8_t* m = x + (maxSpacer - s);
-                for (std::size_t j = 0; j < static_cast<std::size_t>(motifLength); ++j) pwmCounts[j][m[j]] += w;
-            }
-        }
-        const double mean = logLikelihood / static_cast<double>(regions);
+        const bool countsLater = warm && iteration > 0;
+        Expectation e;
+        if (countsLater)
+            expect<false>(motif, ratio, startRegions, regions, e);
+        else
+            expect<true>(motif, ratio, startRegions, regions, e);
+        const double mean = e.logLikelihood / static_cast<double>(regions);
         if (motif.fitted && mean - previous < motifGainPerRegion) break;
+        if (countsLater) {
+            e = Expectation{};
+            expect<true>(motif, ratio, startRegions, regions, e);
+        }
+        const auto& pwmCounts = e.pwmCounts;
+        const auto& spacerCounts = e.spacerCounts;
         previous = mean;
         motif.fitted = true;
         // M step, with one pseudocount per cell so no base or spacer becomes impossible.
@@ -136,7 +168,7 @@ int fitUpstreamMotif(UpstreamMotif& motif, std::span<const std::uint8_t> startRe
             for (double c : pwmCounts[j]) total += c + 1;
             for (std::size_t b = 0; b < 4; ++b) motif.pwm[j][b] = (pwmCounts[j][b] + 1) / total;
         }
-        motif.noMotif = (noMotifCount + 1) / static_cast<double>(regions + 2);
+        motif.noMotif = (e.noMotifCount + 1) / static_cast<double>(regions + 2);
     }
     return iteration;
 }
