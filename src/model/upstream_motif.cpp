@@ -1,7 +1,9 @@
 #include "model/upstream_motif.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace velmora {
@@ -198,15 +200,22 @@ MotifRatios motifRatios(const UpstreamMotif& motif) {
 bool readMotifQuads(std::string_view text, std::int64_t p, MotifQuads& quads) {
     if (p - motifRegion < 0 || p > static_cast<std::int64_t>(text.size())) return false;
     const char* d = text.data() + (p - motifRegion);
-    std::uint32_t code = 0;
-    unsigned symbols = 0;  // above 3 once a non-base symbol is seen
-    for (std::int32_t k = 0; k < motifRegion; ++k) {
-        const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(d[k])) - '0';
-        symbols |= digit;
-        code = ((code << 2) | (digit & 3u)) & 255u;
-        if (k >= 3) quads[static_cast<std::size_t>(k - 3)] = static_cast<std::uint8_t>(code);
+    unsigned char other = 0;  // set where a symbol is not a base
+    for (std::int32_t k = 0; k < motifRegion; ++k)
+        other |= static_cast<unsigned char>(static_cast<unsigned char>(d[k]) - '0') & 0xFCu;
+    // A coded base's digit is its low two bits ('0' is a multiple of 4): one
+    // load and a multiply gather a 4-mer's, byte k's bits landing at bit
+    // 30 - 2k and every cross term below bit 22 or beyond the word.
+    for (std::size_t k = 0; k < quads.size(); ++k) {
+        std::uint32_t word = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&word, d + k, sizeof word);
+        } else {
+            for (std::size_t b = 0; b < 4; ++b) word |= std::uint32_t{static_cast<unsigned char>(d[k + b])} << (8 * b);
+        }
+        quads[k] = static_cast<std::uint8_t>(((word & 0x03030303u) * 0x40100401u) >> 24);
     }
-    return symbols <= 3;
+    return other == 0;
 }
 
 double motifLogRatio(const UpstreamMotif& motif, const MotifRatios& ratios, const MotifQuads& quads) {
