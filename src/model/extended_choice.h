@@ -82,7 +82,7 @@ struct ExtendedState {
     std::vector<double> evidence;  // by pool index: C under the table the gene takes it from
     CodingCounts atypicalCounts;  // of the genes that train the atypical table, following them
     std::vector<std::uint8_t> atypicalTrainers;
-    std::vector<std::uint8_t> evidenceWaits;
+    std::vector<std::uint8_t> evidenceWaits;  // per gene: its typical C of the capped candidates is yet to come
     std::vector<std::uint8_t> startRegions;
     // Carried while the readings stand (readCandidateSites clears siteCarry):
     // the capped candidates' tally, and every candidate's R class with the
