@@ -1,7 +1,10 @@
 #include "model/coding_evidence.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <numeric>
 #include <string>
 
@@ -14,16 +17,28 @@ namespace {
 // A coded symbol's base digit, or a value above 3 for a non-base symbol.
 inline unsigned digitOf(char symbol) { return static_cast<unsigned>(static_cast<unsigned char>(symbol)) - '0'; }
 
-// Counts the 6-mers of one strand text, restarting at the text's start and
-// after every non-base symbol; counts has a cell for noHexamer too.
-void countHexamers(std::string_view text, std::int64_t* counts) {
-    std::uint32_t code = 0;
-    std::uint32_t run = 0;  // bases since the last non-base symbol or the text's start, up to 6
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const unsigned d = digitOf(text[i]);
-        code = ((code << 2) | (d & 3u)) & (hexamerCount - 1);
-        run = d > 3 ? 0 : std::min(run + 1, 6u);
-        ++counts[run == 6 ? code : static_cast<std::uint32_t>(noHexamer)];
+// The digits of bases t[i], t[i + 1], t[i + 2], first most significant. A
+// coded base's digit is its low two bits ('0' is a multiple of 4), so one
+// load and a multiply gather all three: byte k's bits (at 8k) land at bit
+// 20 - 2k of the product, and every cross term below bit 12 or from bit 26.
+// codonAt reads t[i + 3] too, codonEndingAt t[i - 1].
+inline unsigned gatherCodon(std::uint32_t word) { return (((word & 0x030303u) * 0x100401u) >> 16) & 63u; }
+inline unsigned codonAt(const char* t, std::int64_t i) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint32_t word;
+        std::memcpy(&word, t + i, sizeof word);
+        return gatherCodon(word);
+    } else {
+        return ((digitOf(t[i]) & 3u) << 4) | ((digitOf(t[i + 1]) & 3u) << 2) | (digitOf(t[i + 2]) & 3u);
+    }
+}
+inline unsigned codonEndingAt(const char* t, std::int64_t i) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint32_t word;
+        std::memcpy(&word, t + i - 1, sizeof word);
+        return gatherCodon(word >> 8);
+    } else {
+        return codonAt(t, i);
     }
 }
 
@@ -50,16 +65,15 @@ struct HexamerWindow {
         digits = ((digits << 2) | (digitOf(t[i]) & 3u)) & 0xFFFFu;
         if (!Clean) bad = ((bad << 1) | badBit(t[i])) & 0xFFu;
     }
-    // Appends bases i, i + 1, i + 2 after the last.
+    // Appends bases i, i + 1, i + 2 after the last (reads t[i - 1], so i >= 1).
     void pushBack(const char* t, std::int64_t i) {
-        const unsigned d0 = digitOf(t[i]) & 3u, d1 = digitOf(t[i + 1]) & 3u, d2 = digitOf(t[i + 2]) & 3u;
-        digits = ((digits << 6) | (d0 << 4) | (d1 << 2) | d2) & 0xFFFFu;
+        digits = ((digits << 6) | codonEndingAt(t, i)) & 0xFFFFu;
         if (!Clean) bad = ((bad << 3) | (badBit(t[i]) << 2) | (badBit(t[i + 1]) << 1) | badBit(t[i + 2])) & 0xFFu;
     }
-    // Drops the last three bases and puts bases i, i + 1, i + 2 before the first.
+    // Drops the last three bases and puts bases i, i + 1, i + 2 before the
+    // first (reads t[i + 3], which must lie in the text).
     void pushFront(const char* t, std::int64_t i) {
-        const unsigned d0 = digitOf(t[i]) & 3u, d1 = digitOf(t[i + 1]) & 3u, d2 = digitOf(t[i + 2]) & 3u;
-        digits = (digits >> 6) | (d0 << 14) | (d1 << 12) | (d2 << 10);
+        digits = (digits >> 6) | (codonAt(t, i) << 10);
         if (!Clean) bad = (bad >> 3) | (badBit(t[i]) << 7) | (badBit(t[i + 1]) << 6) | (badBit(t[i + 2]) << 5);
     }
     // Code of the 6-mer ending `back` bases before the last one.
@@ -107,6 +121,37 @@ void sweepInterior(std::int64_t* cells, std::string_view text, std::int64_t left
         sweepCodons<false>(cells, text.data(), i, end, sign);
 }
 
+// Counts the 6-mer ending at every position of one strand text (noHexamer
+// where hexamerAt gives it); counts has a cell for noHexamer too. Blocks that
+// hold only bases go a codon a step; the rest, position by position.
+void countHexamers(std::string_view text, std::int64_t* counts) {
+    const char* const t = text.data();
+    const std::int64_t n = static_cast<std::int64_t>(text.size());
+    auto eachPosition = [&](std::int64_t from, std::int64_t to) {
+        for (std::int64_t k = from; k < to; ++k) ++counts[hexamerAt(text, static_cast<std::size_t>(k))];
+    };
+    eachPosition(0, std::min<std::int64_t>(5, n));
+    constexpr std::int64_t block = 3 * 1024;
+    for (std::int64_t i = 5; i < n;) {
+        const std::int64_t end = std::min(i + block, n);
+        const std::int64_t codonEnd = i + (end - i) / 3 * 3;
+        if (codonEnd > i && onlyBases(t, i - 5, codonEnd)) {
+            HexamerWindow<true> window;
+            for (std::int64_t k = i - 5; k < i; ++k) window.pushOne(t, k);
+            for (std::int64_t k = i; k < codonEnd; k += 3) {
+                window.pushBack(t, k);
+                ++counts[window.code(2)];
+                ++counts[window.code(1)];
+                ++counts[window.code(0)];
+            }
+            eachPosition(codonEnd, end);
+        } else {
+            eachPosition(i, end);
+        }
+        i = end;
+    }
+}
+
 template <bool Clean>
 double sumCodons(const double* table, const char* t, std::int64_t from, std::int64_t to) {
     const double* const phase0 = table;
@@ -133,30 +178,97 @@ double sumCodons(const double* table, const char* t, std::int64_t from, std::int
     return sum0 + sum1 + sum2;
 }
 
-// The suffix sums of codingEvidence, from the last candidate back.
+// Where a suffix sweep of codingEvidence stands: the window after the step
+// at q + 3, the three partial sums, and the candidates not yet written (those
+// before j).
+// The sums lie apart, so the compiler keeps the three chains as three scalars.
 template <bool Clean>
-void suffixSums(const double* table, const char* t, std::span<const std::int32_t> candidates, std::size_t j,
-                std::span<double> out) {
-    const std::int64_t first = candidates.front();
-    const std::int64_t last = candidates.back();
-    const double* const phase0 = table;
-    const double* const phase1 = phase0 + codingStride;
-    const double* const phase2 = phase1 + codingStride;
-    double sum0 = 0, sum1 = 0, sum2 = 0;
+struct SuffixSweep {
+    double sum0 = 0;
+    std::int64_t q = 0;
+    double sum1 = 0;
+    std::size_t j = 0;
+    double sum2 = 0;
+    HexamerWindow<Clean> window;
+};
+
+// A sweep from the last candidate, j the first candidate it writes.
+template <bool Clean>
+SuffixSweep<Clean> suffixStart(const char* t, std::int64_t last, std::size_t j) {
     // Bases q - 5 .. q + 2 hold the three 6-mers ending at q, q + 1, q + 2.
     // Before the first step it holds bases last - 5 .. last - 1 in front, and
     // nothing from last on, which may lie beyond the text.
-    HexamerWindow<Clean> window;
-    for (std::int64_t k = last - 5; k < last; ++k) window.pushOne(t, k);
-    window.digits <<= 6;
-    window.bad <<= 3;
-    for (std::int64_t q = last - 3; q >= first && j > 0; q -= 3) {
-        window.pushFront(t, q - 5);
-        sum0 += phase0[window.code(2)];
-        sum1 += phase1[window.code(1)];
-        sum2 += phase2[window.code(0)];
-        while (j > 0 && candidates[j - 1] >= q) out[--j] = sum0 + sum1 + sum2;
+    SuffixSweep<Clean> sweep;
+    for (std::int64_t k = last - 5; k < last; ++k) sweep.window.pushOne(t, k);
+    sweep.window.digits <<= 6;
+    sweep.window.bad <<= 3;
+    sweep.q = last - 3;
+    sweep.j = j;
+    return sweep;
+}
+
+// The suffix sums of codingEvidence, a codon a step back towards the first
+// candidate, until the candidates from stop on are written.
+template <bool Clean>
+void suffixSums(const double* table, const char* t, std::span<const std::int32_t> candidates,
+                SuffixSweep<Clean>& sweep, std::size_t stop, std::span<double> out) {
+    const std::int64_t first = candidates.front();
+    const double* const phase0 = table;
+    const double* const phase1 = phase0 + codingStride;
+    const double* const phase2 = phase1 + codingStride;
+    // Local copies the compiler keeps in registers; the window holds 8
+    // bases, and saying so spares a mask a step.
+    HexamerWindow<Clean> window = sweep.window;
+    window.digits &= 0xFFFFu;
+    double sum0 = sweep.sum0, sum1 = sweep.sum1, sum2 = sweep.sum2;
+    std::size_t j = sweep.j;
+    std::int64_t q = sweep.q;
+    // The next candidate to be written, cached so a step tests a register.
+    std::int64_t next = j > 0 ? candidates[j - 1] : std::numeric_limits<std::int64_t>::min();
+    // j moves only where a candidate is met, so only there is it tested.
+    if (j > stop && q >= first) {
+        for (;;) {
+            window.pushFront(t, q - 5);
+            sum0 += phase0[window.code(2)];
+            sum1 += phase1[window.code(1)];
+            sum2 += phase2[window.code(0)];
+            if (next >= q) {
+                while (j > 0 && candidates[j - 1] >= q) out[--j] = sum0 + sum1 + sum2;
+                next = j > 0 ? candidates[j - 1] : std::numeric_limits<std::int64_t>::min();
+                if (j <= stop) {
+                    q -= 3;
+                    break;
+                }
+            }
+            q -= 3;
+            if (q < first) break;
+        }
     }
+    sweep = {sum0, q, sum1, j, sum2, window};
+}
+
+// Whether codingEvidence adds anything for these candidates.
+bool evidenceApplies(std::span<const double> table, std::string_view text, std::span<const std::int32_t> candidates,
+                     std::span<double> out) {
+    return !candidates.empty() && out.size() >= candidates.size() && candidates.front() >= 5 &&
+           candidates.back() <= static_cast<std::int64_t>(text.size()) && table.size() >= 3 * codingStride;
+}
+
+// The first candidate the sweep writes: repeats of the last candidate keep 0.
+std::size_t firstWritten(std::span<const std::int32_t> candidates) {
+    std::size_t j = candidates.size() - 1;
+    while (j > 0 && candidates[j - 1] >= candidates.back()) --j;
+    return j;
+}
+
+// Whether codingEvidenceDownTo can stop at keep: the candidate there is met
+// by a step of its own (in frame with the last, alone at its position) and
+// the three slots out[0..2] it parks the sums in are written only later.
+bool splitApplies(std::span<const std::int32_t> candidates, std::size_t keep) {
+    if (keep < 3 || keep + 1 >= candidates.size()) return false;
+    const std::int64_t at = candidates[keep];
+    return at < candidates.back() && (candidates.back() - at) % 3 == 0 && candidates[keep - 1] < at &&
+           candidates[keep + 1] > at && keep < firstWritten(candidates);
 }
 
 }  // namespace
@@ -192,9 +304,11 @@ ExtendedBackground buildExtendedBackground(const BaseComposition& composition) {
     return background;
 }
 
-void updateCodingCounts(CodingCounts& counts, const ExtendedBackground& /*background: codes come from the text*/,
-                        const BaseComposition& composition, const std::vector<GeneRecord>& genes,
-                        std::int32_t threads) {
+namespace {
+
+// updateCodingCounts over the genes selected (all of them without a selection).
+void updateCounts(CodingCounts& counts, const BaseComposition& composition, const std::vector<GeneRecord>& genes,
+                  const std::vector<std::uint8_t>* selected, std::int32_t threads) {
     if (counts.counted.size() != genes.size() || counts.cells.size() != 3 * codingStride) {
         counts.cells.assign(3 * codingStride, 0);
         counts.counted.assign(genes.size(), CountedInterior{});
@@ -207,7 +321,8 @@ void updateCodingCounts(CodingCounts& counts, const ExtendedBackground& /*backgr
         for (std::size_t g = begin; g < end; ++g) {
             const GeneRecord& gene = genes[g];
             CountedInterior& counted = counts.counted[g];
-            const CountedInterior wanted{gene.left >= 0, gene.left, gene.right, gene.record, gene.forward};
+            const bool chosen = !selected || (g < selected->size() && (*selected)[g]);
+            const CountedInterior wanted{chosen && gene.left >= 0, gene.left, gene.right, gene.record, gene.forward};
             if (counted.counted == wanted.counted &&
                 (!wanted.counted || (counted.left == wanted.left && counted.right == wanted.right &&
                                      counted.record == wanted.record && counted.forward == wanted.forward)))
@@ -226,6 +341,20 @@ void updateCodingCounts(CodingCounts& counts, const ExtendedBackground& /*backgr
     });
     for (const std::vector<std::int64_t>& cells : own)
         for (std::size_t i = 0; i < cells.size(); ++i) counts.cells[i] += cells[i];
+}
+
+}  // namespace
+
+void updateCodingCounts(CodingCounts& counts, const ExtendedBackground& /*background: codes come from the text*/,
+                        const BaseComposition& composition, const std::vector<GeneRecord>& genes,
+                        std::int32_t threads) {
+    updateCounts(counts, composition, genes, nullptr, threads);
+}
+
+void updateSelectedCounts(CodingCounts& counts, const BaseComposition& composition,
+                          const std::vector<GeneRecord>& genes, const std::vector<std::uint8_t>& selected,
+                          std::int32_t threads) {
+    updateCounts(counts, composition, genes, &selected, threads);
 }
 
 void learnCodingTable(const std::vector<std::int64_t>& cells, const ExtendedBackground& background,
@@ -266,10 +395,15 @@ void countSelectedInteriors(std::vector<std::int64_t>& cells, const ExtendedBack
         for (std::size_t i = 0; i < table.size(); ++i) cells[i] += table[i];
 }
 
-double codingSum(std::span<const double> table, std::string_view text, std::int64_t from, std::int64_t to) {
+bool basesOnlyIn(std::string_view text, std::int64_t from, std::int64_t to) {
+    return from >= 0 && from <= to && to <= static_cast<std::int64_t>(text.size()) && onlyBases(text.data(), from, to);
+}
+
+double codingSum(std::span<const double> table, std::string_view text, std::int64_t from, std::int64_t to,
+                 bool basesOnly) {
     if (from < 5 || to > static_cast<std::int64_t>(text.size()) || table.size() < 3 * codingStride) return 0;
     if (from >= to) return 0;
-    if (onlyBases(text.data(), from - 5, to)) return sumCodons<true>(table.data(), text.data(), from, to);
+    if (basesOnly || onlyBases(text.data(), from - 5, to)) return sumCodons<true>(table.data(), text.data(), from, to);
     return sumCodons<false>(table.data(), text.data(), from, to);
 }
 
@@ -280,24 +414,69 @@ void codingEvidence(std::span<const double> table, std::string_view text,
 }
 
 void codingEvidence(std::span<const double> table, std::string_view text,
-                    std::span<const std::int32_t> candidates, std::span<double> out) {
+                    std::span<const std::int32_t> candidates, std::span<double> out, bool basesOnly) {
     std::fill(out.begin(), out.end(), 0.0);
-    if (candidates.empty() || out.size() < candidates.size()) return;
-    const std::int64_t first = candidates.front();
-    const std::int64_t last = candidates.back();
     // The 6-mer at the first candidate reaches 5 bases back; without them the
     // gene's coding evidence is left out altogether.
-    if (first < 5 || last > static_cast<std::int64_t>(text.size()) || table.size() < 3 * codingStride) return;
+    if (!evidenceApplies(table, text, candidates, out)) return;
     // One suffix sum from the last candidate back to the first, a codon a
     // step: the candidates are in frame, so the codon positions of the bases
     // are the same from every candidate, and three partial sums, one per
     // codon position, keep the additions independent.
-    std::size_t j = candidates.size() - 1;
-    while (j > 0 && candidates[j - 1] >= last) --j;  // repeats of the last candidate keep 0
-    if (onlyBases(text.data(), first - 5, last))
-        suffixSums<true>(table.data(), text.data(), candidates, j, out);
-    else
-        suffixSums<false>(table.data(), text.data(), candidates, j, out);
+    const std::int64_t first = candidates.front();
+    const std::int64_t last = candidates.back();
+    const std::size_t j = firstWritten(candidates);
+    if (basesOnly || onlyBases(text.data(), first - 5, last)) {
+        SuffixSweep<true> sweep = suffixStart<true>(text.data(), last, j);
+        suffixSums<true>(table.data(), text.data(), candidates, sweep, 0, out);
+    } else {
+        SuffixSweep<false> sweep = suffixStart<false>(text.data(), last, j);
+        suffixSums<false>(table.data(), text.data(), candidates, sweep, 0, out);
+    }
+}
+
+bool codingEvidenceDownTo(std::span<const double> table, std::string_view text,
+                          std::span<const std::int32_t> candidates, std::size_t keep, std::span<double> out,
+                          bool basesOnly) {
+    if (!candidates.empty() && out.size() >= candidates.size() && keep < candidates.size() &&
+        keep >= firstWritten(candidates)) {
+        // From keep on only the last candidate and its repeats, which keep 0: all of the sweep waits.
+        std::fill(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(candidates.size()), 0.0);
+        return true;
+    }
+    if (!evidenceApplies(table, text, candidates, out) || !splitApplies(candidates, keep) ||
+        !(basesOnly || onlyBases(text.data(), candidates.front() - 5, candidates.back()))) {
+        codingEvidence(table, text, candidates, out, basesOnly);
+        return false;
+    }
+    std::fill(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(candidates.size()), 0.0);
+    SuffixSweep<true> sweep = suffixStart<true>(text.data(), candidates.back(), firstWritten(candidates));
+    suffixSums<true>(table.data(), text.data(), candidates, sweep, keep, out);
+    out[0] = sweep.sum0;
+    out[1] = sweep.sum1;
+    out[2] = sweep.sum2;
+    return true;
+}
+
+void codingEvidenceRest(std::span<const double> table, std::string_view text,
+                        std::span<const std::int32_t> candidates, std::size_t keep, std::span<double> out,
+                        bool basesOnly) {
+    if (keep >= firstWritten(candidates)) {
+        codingEvidence(table, text, candidates, out, basesOnly);
+        return;
+    }
+    // The sweep as it stood after the step at candidates[keep]: its window
+    // holds bases at - 5 .. at + 2, all inside the text.
+    const std::int64_t at = candidates[keep];
+    SuffixSweep<true> sweep;
+    for (std::int64_t k = at - 5; k <= at + 2; ++k) sweep.window.pushOne(text.data(), k);
+    sweep.sum0 = out[0];
+    sweep.sum1 = out[1];
+    sweep.sum2 = out[2];
+    out[0] = out[1] = out[2] = 0.0;
+    sweep.q = at - 3;
+    sweep.j = keep;
+    suffixSums<true>(table.data(), text.data(), candidates, sweep, 0, out);
 }
 
 }  // namespace velmora

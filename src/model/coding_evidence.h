@@ -81,6 +81,13 @@ void updateCodingCounts(CodingCounts& counts, const ExtendedBackground& backgrou
                         const BaseComposition& composition, const std::vector<GeneRecord>& genes,
                         std::int32_t threads = 1);
 
+// The same for the genes g with selected[g] (and left >= 0) only: the counts
+// come out as countSelectedInteriors would count them, sweeping only the genes
+// whose interior or selection changed.
+void updateSelectedCounts(CodingCounts& counts, const BaseComposition& composition,
+                          const std::vector<GeneRecord>& genes, const std::vector<std::uint8_t>& selected,
+                          std::int32_t threads = 1);
+
 // λ_φ(w) = ln[(n_φ(w)+1)/(n_φ(ctx)+4)] - background ln P(w | ctx), into
 // table (3 * codingStride cells; the noHexamer cells 0).
 void learnCodingTable(const std::vector<std::int64_t>& cells, const ExtendedBackground& background,
@@ -92,11 +99,17 @@ void countSelectedInteriors(std::vector<std::int64_t>& cells, const ExtendedBack
                             const BaseComposition& composition, const std::vector<GeneRecord>& genes,
                             const std::vector<std::uint8_t>& selected, std::int32_t threads = 1);
 
+// Whether text[from, to) lies inside text and holds only bases. A caller
+// that knows it of a stretch can say so to the sweeps below (basesOnly),
+// which then need not look.
+bool basesOnlyIn(std::string_view text, std::int64_t from, std::int64_t to);
+
 // The sum of table over the 6-mers ending at from .. to - 1, codon position
 // (i - from) mod 3: a stretch's coding evidence as codingEvidence adds it.
-// 0 when from < 5 or the stretch leaves the strand text.
+// 0 when from < 5 or the stretch leaves the strand text. basesOnly: text
+// holds only bases from from - 5 to to.
 double codingSum(std::span<const double> table, std::string_view text, std::int64_t from,
-                 std::int64_t to);
+                 std::int64_t to, bool basesOnly = false);
 
 // The genes whose certain part scores below this many nats per base under
 // the typical coding table train the atypical one.
@@ -108,8 +121,25 @@ inline constexpr double atypicalRate = 0.03;
 // strand text.
 void codingEvidence(std::span<const double> table, std::string_view text,
                     std::span<const std::int32_t> candidates, std::vector<double>& out);
-// The same into out, which holds one value per candidate.
+// The same into out, which holds one value per candidate. basesOnly: text
+// holds only bases from the first candidate - 5 to the last.
 void codingEvidence(std::span<const double> table, std::string_view text,
-                    std::span<const std::int32_t> candidates, std::span<double> out);
+                    std::span<const std::int32_t> candidates, std::span<double> out, bool basesOnly = false);
+
+// codingEvidence in two parts, for a caller that may not need the C of the
+// candidates before keep: codingEvidenceDownTo writes that of candidates
+// keep onwards and parks the sweep in out[0..2]; codingEvidenceRest, given
+// the same arguments, finishes it, and out then holds what codingEvidence
+// writes. When only the last candidate and its repeats lie from keep on
+// (their C is 0), the whole sweep waits for codingEvidenceRest. Where the
+// sweep cannot be parked (keep < 3, the candidate at keep not met alone by a
+// step of its own, a non-base symbol in the stretch), codingEvidenceDownTo
+// writes everything and returns false; there is then nothing to finish.
+bool codingEvidenceDownTo(std::span<const double> table, std::string_view text,
+                          std::span<const std::int32_t> candidates, std::size_t keep, std::span<double> out,
+                          bool basesOnly = false);
+void codingEvidenceRest(std::span<const double> table, std::string_view text,
+                        std::span<const std::int32_t> candidates, std::size_t keep, std::span<double> out,
+                        bool basesOnly = false);
 
 }  // namespace velmora

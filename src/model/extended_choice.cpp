@@ -46,38 +46,56 @@ void learnSiteTerms(ExtendedState& state, const BaseComposition& composition, co
         if (read[g]) starts[kept++] = starts[g];
     starts.resize(kept);
 
-    SiteTally startTally, candidateTally;
+    SiteTally startTally;
     for (const SiteReading& site : starts) startTally.add(site);
-    for (std::size_t g = 0; g < genes.size(); ++g) {
-        const std::size_t count = std::min(rangeCount(pool, ranges, g), cap);
-        for (std::size_t c = 0; c < count; ++c) candidateTally.add(state.candidateReadings[ranges[g].first + c]);
+    // The capped candidates' readings stand for the stage: tallied once.
+    ExtendedState::SiteCarry& carry = state.siteCarry;
+    if (!carry.tallied || carry.tallyCap != cap) {
+        carry.cappedTally = SiteTally{};
+        for (std::size_t g = 0; g < genes.size(); ++g) {
+            const std::size_t count = std::min(rangeCount(pool, ranges, g), cap);
+            for (std::size_t c = 0; c < count; ++c)
+                carry.cappedTally.add(state.candidateReadings[ranges[g].first + c]);
+        }
+        carry.tallied = true;
+        carry.tallyCap = cap;
     }
-    learnSiteTables(startTally, candidateTally, terms);
+    learnSiteTables(startTally, carry.cappedTally, terms);
 
-    // R needs every window's best 4-mer under the ρ just learned.
-    std::array<std::int64_t, rbsClasses> startClasses{}, candidateClasses{};
+    // R needs every window's best 4-mer under the ρ just learned: its class is
+    // the best of its 4-mers' classes, so the candidates' classes stand while
+    // the 4-mer classes do.
+    const RbsKmerClasses kmerClasses = rbsKmerClasses(terms);
+    std::array<std::int64_t, rbsClasses> startClasses{};
     for (const SiteReading& site : starts)
-        if (const std::int32_t k = rbsClass(terms, site); k >= 0) ++startClasses[static_cast<std::size_t>(k)];
+        if (const std::int32_t k = rbsClass(kmerClasses, site); k >= 0) ++startClasses[static_cast<std::size_t>(k)];
     std::vector<std::int8_t>& classes = state.candidateClasses;
-    classes.assign(pool.size(), -1);
-    std::vector<std::array<std::int64_t, rbsClasses>> blockClasses(blockCount(genes.size()));
-    forEachBlock(workerCount(state.threads, genes.size()), genes.size(),
-                 [&](std::size_t, std::size_t block, std::size_t begin, std::size_t end) {
-                     std::array<std::int64_t, rbsClasses>& tally = blockClasses[block];
-                     tally = {};
-                     for (std::size_t g = begin; g < end; ++g) {
-                         const std::size_t count = rangeCount(pool, ranges, g);
-                         const std::size_t capped = std::min(count, cap);
-                         for (std::size_t c = 0; c < count; ++c) {
-                             const std::size_t k = ranges[g].first + c;
-                             classes[k] = static_cast<std::int8_t>(rbsClass(terms, state.candidateReadings[k]));
-                             if (classes[k] >= 0 && c < capped) ++tally[static_cast<std::size_t>(classes[k])];
+    if (!carry.classed || carry.classCap != cap || carry.kmerClasses != kmerClasses ||
+        classes.size() != pool.size()) {
+        classes.assign(pool.size(), -1);
+        std::vector<std::array<std::int64_t, rbsClasses>> blockClasses(blockCount(genes.size()));
+        forEachBlock(workerCount(state.threads, genes.size()), genes.size(),
+                     [&](std::size_t, std::size_t block, std::size_t begin, std::size_t end) {
+                         std::array<std::int64_t, rbsClasses>& tally = blockClasses[block];
+                         tally = {};
+                         for (std::size_t g = begin; g < end; ++g) {
+                             const std::size_t count = rangeCount(pool, ranges, g);
+                             const std::size_t capped = std::min(count, cap);
+                             for (std::size_t c = 0; c < count; ++c) {
+                                 const std::size_t k = ranges[g].first + c;
+                                 classes[k] = static_cast<std::int8_t>(rbsClass(kmerClasses, state.candidateReadings[k]));
+                                 if (classes[k] >= 0 && c < capped) ++tally[static_cast<std::size_t>(classes[k])];
+                             }
                          }
-                     }
-                 });
-    for (const auto& tally : blockClasses)
-        for (std::size_t k = 0; k < tally.size(); ++k) candidateClasses[k] += tally[k];
-    learnRbsClasses(startClasses, candidateClasses, terms);
+                     });
+        carry.cappedClasses = {};
+        for (const auto& tally : blockClasses)
+            for (std::size_t k = 0; k < tally.size(); ++k) carry.cappedClasses[k] += tally[k];
+        carry.classed = true;
+        carry.classCap = cap;
+        carry.kmerClasses = kmerClasses;
+    }
+    learnRbsClasses(startClasses, carry.cappedClasses, terms);
 }
 
 // How a gene's candidates read under a coding table: their C, and the
@@ -93,10 +111,32 @@ struct CodingReader {
     std::size_t cap;
 
     std::string_view textOf(const GeneRecord& gene) const { return velmora::textOf(composition, gene); }
+    // Every stretch the sweeps read of gene g holds only bases.
+    bool basesOnly(std::size_t g) const { return g < state.basesOnly.size() && state.basesOnly[g]; }
     void evidenceOf(std::size_t g, const std::vector<double>& table) const {
         const std::size_t first = ranges[g].first, count = rangeCount(pool, ranges, g);
         codingEvidence(table, textOf(genes[g]), std::span<const std::int32_t>(pool).subspan(first, count),
-                       std::span<double>(state.evidence).subspan(first, count));
+                       std::span<double>(state.evidence).subspan(first, count), basesOnly(g));
+    }
+    // The C of the candidates from the last capped one on, all the certain
+    // sum needs; true when the rest waits for evidenceRest (a gene that takes
+    // its C from the atypical table never needs it).
+    bool evidenceDownTo(std::size_t g, const std::vector<double>& table) const {
+        const std::size_t first = ranges[g].first, count = rangeCount(pool, ranges, g);
+        const std::size_t capped = std::min(count, cap);
+        const auto candidates = std::span<const std::int32_t>(pool).subspan(first, count);
+        const auto out = std::span<double>(state.evidence).subspan(first, count);
+        if (capped == 0) {
+            codingEvidence(table, textOf(genes[g]), candidates, out, basesOnly(g));
+            return false;
+        }
+        return codingEvidenceDownTo(table, textOf(genes[g]), candidates, capped - 1, out, basesOnly(g));
+    }
+    void evidenceRest(std::size_t g, const std::vector<double>& table) const {
+        const std::size_t first = ranges[g].first, count = rangeCount(pool, ranges, g);
+        codingEvidenceRest(table, textOf(genes[g]), std::span<const std::int32_t>(pool).subspan(first, count),
+                           std::min(count, cap) - 1, std::span<double>(state.evidence).subspan(first, count),
+                           basesOnly(g));
     }
     // Every start the tables learn from lies at or before the last capped candidate.
     std::int64_t certainBegin(std::size_t g) const {
@@ -106,9 +146,9 @@ struct CodingReader {
     double certainSum(std::size_t g, const std::vector<double>& table) const {
         const std::size_t first = ranges[g].first, count = rangeCount(pool, ranges, g);
         const std::int64_t begin = certainBegin(g), last = pool[first + count - 1];
-        if (pool[first] < 5) return codingSum(table, textOf(genes[g]), begin, genes[g].right);
+        if (pool[first] < 5) return codingSum(table, textOf(genes[g]), begin, genes[g].right, basesOnly(g));
         return state.evidence[first + std::min(count, cap) - 1] +
-               codingSum(table, textOf(genes[g]), last, genes[g].right);
+               codingSum(table, textOf(genes[g]), last, genes[g].right, basesOnly(g));
     }
     // The genes whose certain part scores higher under the atypical table
     // take their C from it; state.evidence holds the typical C before.
@@ -117,7 +157,8 @@ struct CodingReader {
             const std::int64_t begin = certainBegin(g);
             if (begin < 0) continue;
             const double typical = certainSum(g, terms.coding);
-            if (codingSum(terms.atypicalCoding, textOf(genes[g]), begin, genes[g].right) <= typical) continue;
+            if (codingSum(terms.atypicalCoding, textOf(genes[g]), begin, genes[g].right, basesOnly(g)) <= typical)
+                continue;
             terms.usesAtypical[g] = 1;
             evidenceOf(g, terms.atypicalCoding);
         }
@@ -142,10 +183,14 @@ void learnCodingTables(ExtendedState& state, const BaseComposition& composition,
     // The typical sum of a gene's certain part, kept for the atypical test.
     std::vector<double> typicalSums(genes.size(), 0.0);
     std::vector<std::uint8_t> typicalSummed(genes.size(), 0);
+    // The genes whose typical C of the capped candidates waits until it is
+    // known whether they take their C from the atypical table.
+    std::vector<std::uint8_t>& waiting = state.evidenceWaits;
+    waiting.assign(genes.size(), 0);
     forEachBlock(workers, genes.size(), [&](std::size_t, std::size_t, std::size_t first, std::size_t end) {
         for (std::size_t g = first; g < end; ++g) {
             if (rangeCount(pool, ranges, g) == 0) continue;
-            reader.evidenceOf(g, terms.coding);
+            waiting[g] = reader.evidenceDownTo(g, terms.coding) ? 1 : 0;
             const std::int64_t begin = reader.certainBegin(g);
             const std::int64_t length = std::int64_t{genes[g].right} - begin;
             if (begin < 0 || genes[g].left < 0 || length <= 0) continue;
@@ -158,18 +203,27 @@ void learnCodingTables(ExtendedState& state, const BaseComposition& composition,
     terms.usesAtypical.assign(genes.size(), 0);
     if (!anyTrainer) {
         terms.atypicalCoding.clear();
+        forEachBlock(workers, genes.size(), [&](std::size_t, std::size_t, std::size_t first, std::size_t end) {
+            for (std::size_t g = first; g < end; ++g)
+                if (waiting[g]) reader.evidenceRest(g, terms.coding);
+        });
         return;
     }
-    countSelectedInteriors(state.atypicalCells, state.background, composition, genes, trainers, state.threads);
-    learnCodingTable(state.atypicalCells, state.background, terms.atypicalCoding);
+    updateSelectedCounts(state.atypicalCounts, composition, genes, trainers, state.threads);
+    learnCodingTable(state.atypicalCounts.cells, state.background, terms.atypicalCoding);
     forEachBlock(workers, genes.size(), [&](std::size_t, std::size_t, std::size_t first, std::size_t end) {
         for (std::size_t g = first; g < end; ++g) {
             const std::int64_t begin = reader.certainBegin(g);
-            if (begin < 0) continue;
-            const double typical = typicalSummed[g] ? typicalSums[g] : reader.certainSum(g, terms.coding);
-            if (codingSum(terms.atypicalCoding, reader.textOf(genes[g]), begin, genes[g].right) <= typical) continue;
-            terms.usesAtypical[g] = 1;
-            reader.evidenceOf(g, terms.atypicalCoding);
+            if (begin >= 0) {
+                const double typical = typicalSummed[g] ? typicalSums[g] : reader.certainSum(g, terms.coding);
+                if (codingSum(terms.atypicalCoding, reader.textOf(genes[g]), begin, genes[g].right,
+                              reader.basesOnly(g)) > typical) {
+                    terms.usesAtypical[g] = 1;
+                    reader.evidenceOf(g, terms.atypicalCoding);
+                    continue;
+                }
+            }
+            if (waiting[g]) reader.evidenceRest(g, terms.coding);
         }
     });
 }
@@ -253,15 +307,30 @@ ExtendedState prepareExtendedChoice(const BaseComposition& composition, const st
 void readCandidateSites(ExtendedState& state, const BaseComposition& composition,
                         const std::vector<GeneRecord>& genes, const std::vector<std::int32_t>& pool,
                         const std::vector<CandidateRange>& ranges) {
+    std::vector<std::int64_t> geneKeys(genes.size());
+    for (std::size_t g = 0; g < genes.size(); ++g)
+        geneKeys[g] = (std::int64_t{genes[g].record} << 33) | (std::int64_t{genes[g].forward} << 32) |
+                      static_cast<std::uint32_t>(genes[g].right);
+    if (state.candidateReadings.size() == pool.size() && state.readPool == pool && state.readRanges == ranges &&
+        state.readGenes == geneKeys)
+        return;
+    state.readPool = pool;
+    state.readRanges = ranges;
+    state.readGenes = std::move(geneKeys);
+    state.siteCarry = ExtendedState::SiteCarry{};
     state.candidateReadings.assign(pool.size(), SiteReading{});
     state.candidateQuads.resize(pool.size());
     state.candidateRegionWhole.assign(pool.size(), 0);
+    state.basesOnly.assign(genes.size(), 0);
     forEachBlock(workerCount(state.threads, genes.size()), genes.size(),
                  [&](std::size_t, std::size_t, std::size_t begin, std::size_t end) {
                      for (std::size_t g = begin; g < end; ++g) {
                          const std::size_t count = rangeCount(pool, ranges, g);
                          if (count == 0) continue;
                          const std::string_view text = textOf(composition, genes[g]);
+                         // The coding sweeps read from 5 bases before the first candidate to the stop.
+                         state.basesOnly[g] = basesOnlyIn(text, std::int64_t{pool[ranges[g].first]} - 5,
+                                                          genes[g].right) ? 1 : 0;
                          const std::int64_t neighbourRight = neighbourRightOf(genes, state.neighbours, g);
                          for (std::size_t k = ranges[g].first; k < ranges[g].first + count; ++k) {
                              state.candidateReadings[k] = readSite(text, pool[k], neighbourRight);
@@ -294,6 +363,7 @@ void applyExtendedTerms(ExtendedState& state, const BaseComposition& composition
         if (rangeCount(pool, ranges, g) > 0) reader.evidenceOf(g, terms.coding);
     terms.usesAtypical.assign(genes.size(), 0);
     if (!terms.atypicalCoding.empty()) reader.takeAtypical(terms);
+    state.siteCarry.classed = false;
     state.candidateClasses.assign(pool.size(), -1);
     for (std::size_t g = 0; g < genes.size(); ++g)
         for (std::size_t c = 0; c < rangeCount(pool, ranges, g); ++c) {

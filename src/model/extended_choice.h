@@ -9,6 +9,7 @@
 //
 // Everything is in the strand frame of the gene's own strand text.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -66,6 +67,12 @@ struct ExtendedState {
     std::vector<SiteReading> candidateReadings;
     std::vector<MotifQuads> candidateQuads;
     std::vector<std::uint8_t> candidateRegionWhole;  // its motif region lies in the text, bases only
+    // By gene: its text holds only bases from 5 before its first candidate to its stop.
+    std::vector<std::uint8_t> basesOnly;
+    // What the readings were read for: a stage with the same candidates keeps them.
+    std::vector<std::int32_t> readPool;
+    std::vector<CandidateRange> readRanges;
+    std::vector<std::int64_t> readGenes;  // per gene: record, strand and right
     std::vector<GeneChoice> choices;  // per gene, from the last pass's choice
     // Workers of the per-gene loops (0: every core); nothing learned depends on it.
     std::int32_t threads = 1;
@@ -73,9 +80,22 @@ struct ExtendedState {
     std::vector<SiteReading> startReadings;
     std::vector<std::int8_t> candidateClasses;
     std::vector<double> evidence;  // by pool index: C under the table the gene takes it from
-    std::vector<std::int64_t> atypicalCells;
+    CodingCounts atypicalCounts;  // of the genes that train the atypical table, following them
     std::vector<std::uint8_t> atypicalTrainers;
+    std::vector<std::uint8_t> evidenceWaits;  // per gene: its typical C of the capped candidates is yet to come
     std::vector<std::uint8_t> startRegions;
+    // Carried while the readings stand (readCandidateSites clears siteCarry):
+    // the capped candidates' tally, and every candidate's R class with the
+    // 4-mer classes they were made from and the capped candidates' class counts.
+    struct SiteCarry {
+        bool tallied = false;
+        std::size_t tallyCap = 0;
+        SiteTally cappedTally;
+        bool classed = false;
+        std::size_t classCap = 0;
+        RbsKmerClasses kmerClasses{};
+        std::array<std::int64_t, rbsClasses> cappedClasses{};
+    } siteCarry;
 };
 
 // The state for a run over genes (strand frame, as the run begins).
@@ -83,7 +103,8 @@ ExtendedState prepareExtendedChoice(const BaseComposition& composition, const st
 
 // Reads every candidate of ranges once a stage: what a candidate reads
 // depends only on the candidate lists and the genes' records, strands and
-// rights, none of which moves within a stage.
+// rights, none of which moves within a stage. When all of them are what the
+// readings were read for, the readings stand.
 void readCandidateSites(ExtendedState& state, const BaseComposition& composition,
                         const std::vector<GeneRecord>& genes, const std::vector<std::int32_t>& pool,
                         const std::vector<CandidateRange>& ranges);

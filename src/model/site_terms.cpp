@@ -136,6 +136,23 @@ std::int32_t rbsClass(const SiteTerms& terms, const SiteReading& site) {
     return k;
 }
 
+RbsKmerClasses rbsKmerClasses(const SiteTerms& terms) {
+    RbsKmerClasses classes{};
+    for (std::size_t w = 0; w < classes.size(); ++w) {
+        std::int32_t k = 0;
+        for (double edge : rbsClassEdges) k += edge <= terms.rbsKmer[w] ? 1 : 0;
+        classes[w] = static_cast<std::int8_t>(k);
+    }
+    return classes;
+}
+
+std::int32_t rbsClass(const RbsKmerClasses& classes, const SiteReading& site) {
+    if (!site.seen) return -1;
+    std::int8_t best = 0;
+    for (std::uint8_t w : site.kmers) best = std::max(best, classes[w]);
+    return best;
+}
+
 void learnRbsClasses(const std::array<std::int64_t, rbsClasses>& starts,
                      const std::array<std::int64_t, rbsClasses>& candidates, SiteTerms& terms) {
     const std::int64_t h = total(starts), a = total(candidates);

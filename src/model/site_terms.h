@@ -94,6 +94,16 @@ void learnSiteTables(const SiteTally& starts, const SiteTally& candidates, SiteT
 // window was not seen.
 std::int32_t rbsClass(const SiteTerms& terms, const SiteReading& site);
 
+// The class of each 4-mer's ρ, as rbsClass counts edges. A window's class is
+// the largest of its 4-mers' classes (the class grows with ρ), so a pass can
+// class every candidate with small integers, and keep the classes while
+// these do not change.
+using RbsKmerClasses = std::array<std::int8_t, 256>;
+RbsKmerClasses rbsKmerClasses(const SiteTerms& terms);
+
+// rbsClass(terms, site) from the 4-mer classes of terms.
+std::int32_t rbsClass(const RbsKmerClasses& classes, const SiteReading& site);
+
 // R from the class counts of the current starts and of the candidates.
 void learnRbsClasses(const std::array<std::int64_t, rbsClasses>& starts,
                      const std::array<std::int64_t, rbsClasses>& candidates, SiteTerms& terms);

@@ -1,7 +1,9 @@
 #include "model/upstream_motif.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace velmora {
@@ -17,11 +19,18 @@ std::uint32_t codeAt(const std::uint8_t* d) {
     return code;
 }
 
-// Every 8-mer of every region, by code.
+// Every 8-mer of every region, by code: the code slides a base at a time.
 void countMotifs(std::span<const std::uint8_t> regions, std::vector<std::int64_t>& counts) {
     counts.assign(motifCodes, 0);
-    for (std::size_t r = 0; r + motifRegion <= regions.size(); r += motifRegion)
-        for (std::int32_t k = 0; k + motifLength <= motifRegion; ++k) ++counts[codeAt(regions.data() + r + k)];
+    for (std::size_t r = 0; r + motifRegion <= regions.size(); r += motifRegion) {
+        const std::uint8_t* const d = regions.data() + r;
+        std::uint32_t code = codeAt(d);
+        ++counts[code];
+        for (std::int32_t k = motifLength; k < motifRegion; ++k) {
+            code = ((code << 2) | d[k]) & (motifCodes - 1);
+            ++counts[code];
+        }
+    }
 }
 
 }  // namespace
@@ -75,6 +84,48 @@ UpstreamMotif seededMotif(std::uint32_t code) {
     return motif;
 }
 
+namespace {
+
+// What one E step gathers over the regions.
+struct Expectation {
+    std::array<std::array<double, 4>, motifLength> pwmCounts{};
+    std::array<double, spacerCount> spacerCounts{};
+    double noMotifCount = 0;
+    double logLikelihood = 0;
+};
+
+// One E step of fitUpstreamMotif under ratio = θ_j(b) / q(b): the
+// log-likelihood, and with Counts the expected counts too.
+template <bool Counts>
+void expect(const UpstreamMotif& motif, const std::array<std::array<double, 4>, motifLength>& ratio,
+            std::span<const std::uint8_t> startRegions, std::size_t regions, Expectation& e) {
+    std::array<double, spacerCount> weight{};
+    const double withMotif = 1 - motif.noMotif;
+    for (std::size_t r = 0; r < regions; ++r) {
+        const std::uint8_t* x = startRegions.data() + r * motifRegion;
+        double total = motif.noMotif;
+        for (std::int32_t s = 0; s < spacerCount; ++s) {
+            const std::uint8_t* m = x + (maxSpacer - s);
+            double product = withMotif * motif.spacer[static_cast<std::size_t>(s)];
+            for (std::size_t j = 0; j < static_cast<std::size_t>(motifLength); ++j) product *= ratio[j][m[j]];
+            weight[static_cast<std::size_t>(s)] = product;
+            total += product;
+        }
+        e.logLikelihood += std::log(total);
+        if (!Counts) continue;
+        const double scale = 1 / total;
+        e.noMotifCount += motif.noMotif * scale;
+        for (std::int32_t s = 0; s < spacerCount; ++s) {
+            const double w = weight[static_cast<std::size_t>(s)] * scale;
+            e.spacerCounts[static_cast<std::size_t>(s)] += w;
+            const std::uint8_t* m = x + (maxSpacer - s);
+            for (std::size_t j = 0; j < static_cast<std::size_t>(motifLength); ++j) e.pwmCounts[j][m[j]] += w;
+        }
+    }
+}
+
+}  // namespace
+
 int fitUpstreamMotif(UpstreamMotif& motif, std::span<const std::uint8_t> startRegions, int maxIterations) {
     const std::size_t regions = startRegions.size() / motifRegion;
     if (regions == 0) return 0;
@@ -84,40 +135,30 @@ int fitUpstreamMotif(UpstreamMotif& motif, std::span<const std::uint8_t> startRe
     for (double& q : composition) q = (q + 1) / static_cast<double>(regions * motifRegion + 4);
     motif.background = composition;
 
+    // A fit from a fitted motif mostly stops at its second E step, whose
+    // counts would go unused: from there on the log-likelihood is found first
+    // and the counts (the same sums, made again) only when the fit goes on.
+    const bool warm = motif.fitted;
     double previous = -std::numeric_limits<double>::infinity();
     int iteration = 0;
-    std::array<double, spacerCount> weight{};
     for (; iteration < maxIterations; ++iteration) {
         std::array<std::array<double, 4>, motifLength> ratio{};
         for (std::size_t j = 0; j < static_cast<std::size_t>(motifLength); ++j)
             for (std::size_t b = 0; b < 4; ++b) ratio[j][b] = motif.pwm[j][b] / composition[b];
-        std::array<std::array<double, 4>, motifLength> pwmCounts{};
-        std::array<double, spacerCount> spacerCounts{};
-        double noMotifCount = 0;
-        double logLikelihood = 0;
-        const double withMotif = 1 - motif.noMotif;
-        for (std::size_t r = 0; r < regions; ++r) {
-            const std::uint8_t* x = startRegions.data() + r * motifRegion;
-            double total = motif.noMotif;
-            for (std::int32_t s = 0; s < spacerCount; ++s) {
-                const std::uint8_t* m = x + (maxSpacer - s);
-                double product = withMotif * motif.spacer[static_cast<std::size_t>(s)];
-                for (std::size_t j = 0; j < static_cast<std::size_t>(motifLength); ++j) product *= ratio[j][m[j]];
-                weight[static_cast<std::size_t>(s)] = product;
-                total += product;
-            }
-            logLikelihood += std::log(total);
-            const double scale = 1 / total;
-            noMotifCount += motif.noMotif * scale;
-            for (std::int32_t s = 0; s < spacerCount; ++s) {
-                const double w = weight[static_cast<std::size_t>(s)] * scale;
-                spacerCounts[static_cast<std::size_t>(s)] += w;
-                const std::uint8_t* m = x + (maxSpacer - s);
-                for (std::size_t j = 0; j < static_cast<std::size_t>(motifLength); ++j) pwmCounts[j][m[j]] += w;
-            }
-        }
-        const double mean = logLikelihood / static_cast<double>(regions);
+        const bool countsLater = warm && iteration > 0;
+        Expectation e;
+        if (countsLater)
+            expect<false>(motif, ratio, startRegions, regions, e);
+        else
+            expect<true>(motif, ratio, startRegions, regions, e);
+        const double mean = e.logLikelihood / static_cast<double>(regions);
         if (motif.fitted && mean - previous < motifGainPerRegion) break;
+        if (countsLater) {
+            e = Expectation{};
+            expect<true>(motif, ratio, startRegions, regions, e);
+        }
+        const auto& pwmCounts = e.pwmCounts;
+        const auto& spacerCounts = e.spacerCounts;
         previous = mean;
         motif.fitted = true;
         // M step, with one pseudocount per cell so no base or spacer becomes impossible.
@@ -129,7 +170,7 @@ int fitUpstreamMotif(UpstreamMotif& motif, std::span<const std::uint8_t> startRe
             for (double c : pwmCounts[j]) total += c + 1;
             for (std::size_t b = 0; b < 4; ++b) motif.pwm[j][b] = (pwmCounts[j][b] + 1) / total;
         }
-        motif.noMotif = (noMotifCount + 1) / static_cast<double>(regions + 2);
+        motif.noMotif = (e.noMotifCount + 1) / static_cast<double>(regions + 2);
     }
     return iteration;
 }
@@ -150,21 +191,31 @@ MotifRatios motifRatios(const UpstreamMotif& motif) {
         ratios.head[c] = h;
         ratios.tail[c] = t;
     }
+    for (std::size_t k = 0; k < ratios.spacedHead.size(); ++k)
+        for (std::size_t c = 0; c < 256; ++c)
+            ratios.spacedHead[k][c] = motif.spacer[static_cast<std::size_t>(maxSpacer) - k] * ratios.head[c];
     return ratios;
 }
 
 bool readMotifQuads(std::string_view text, std::int64_t p, MotifQuads& quads) {
     if (p - motifRegion < 0 || p > static_cast<std::int64_t>(text.size())) return false;
     const char* d = text.data() + (p - motifRegion);
-    std::uint32_t code = 0;
-    unsigned symbols = 0;  // above 3 once a non-base symbol is seen
-    for (std::int32_t k = 0; k < motifRegion; ++k) {
-        const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(d[k])) - '0';
-        symbols |= digit;
-        code = ((code << 2) | (digit & 3u)) & 255u;
-        if (k >= 3) quads[static_cast<std::size_t>(k - 3)] = static_cast<std::uint8_t>(code);
+    unsigned char other = 0;  // set where a symbol is not a base
+    for (std::int32_t k = 0; k < motifRegion; ++k)
+        other |= static_cast<unsigned char>(static_cast<unsigned char>(d[k]) - '0') & 0xFCu;
+    // A coded base's digit is its low two bits ('0' is a multiple of 4): one
+    // load and a multiply gather a 4-mer's, byte k's bits landing at bit
+    // 30 - 2k and every cross term below bit 22 or beyond the word.
+    for (std::size_t k = 0; k < quads.size(); ++k) {
+        std::uint32_t word = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&word, d + k, sizeof word);
+        } else {
+            for (std::size_t b = 0; b < 4; ++b) word |= std::uint32_t{static_cast<unsigned char>(d[k + b])} << (8 * b);
+        }
+        quads[k] = static_cast<std::uint8_t>(((word & 0x03030303u) * 0x40100401u) >> 24);
     }
-    return symbols <= 3;
+    return other == 0;
 }
 
 double motifLogRatio(const UpstreamMotif& motif, const MotifRatios& ratios, const MotifQuads& quads) {
@@ -176,11 +227,9 @@ double motifLogRatio(const UpstreamMotif& motif, const MotifRatios& ratios, cons
     std::size_t k = 0;
     for (; k + 3 + motifLength <= static_cast<std::size_t>(motifRegion); k += 4)
         for (std::size_t m = 0; m < 4; ++m)
-            sums[m] += motif.spacer[static_cast<std::size_t>(maxSpacer) - k - m] * ratios.head[quads[k + m]] *
-                       ratios.tail[quads[k + m + 4]];
+            sums[m] += ratios.spacedHead[k + m][quads[k + m]] * ratios.tail[quads[k + m + 4]];
     for (; k + motifLength <= static_cast<std::size_t>(motifRegion); ++k)
-        sums[0] += motif.spacer[static_cast<std::size_t>(maxSpacer) - k] * ratios.head[quads[k]] *
-                   ratios.tail[quads[k + 4]];
+        sums[0] += ratios.spacedHead[k][quads[k]] * ratios.tail[quads[k + 4]];
     const double sum = (sums[0] + sums[1]) + (sums[2] + sums[3]);
     return std::log(motif.noMotif + (1 - motif.noMotif) * sum);
 }

@@ -60,9 +60,12 @@ int fitUpstreamMotif(UpstreamMotif& motif, std::span<const std::uint8_t> startRe
 // as the product of its halves' ratios: head by the code of its first four
 // bases, tail by that of its last four. Two small tables stay in the cache
 // where one of 4^8 entries would not.
+// spacedHead[k] is ψ(maxSpacer - k) times head: the first factor of M's term
+// for the motif at region index k, as motifLogRatio multiplies it out.
 struct MotifRatios {
     std::array<double, 256> head{};
     std::array<double, 256> tail{};
+    std::array<std::array<double, 256>, spacerCount> spacedHead{};
 };
 MotifRatios motifRatios(const UpstreamMotif& motif);
 
@@ -74,7 +77,7 @@ using MotifQuads = std::array<std::uint8_t, motifRegion - 3>;
 bool readMotifQuads(std::string_view text, std::int64_t p, MotifQuads& quads);
 
 // M of a start whose region has quads: ln[π0 + (1 - π0) Σ_s ψ(s) ratio(8-mer
-// at spacer s)]; 0 when the motif was never fitted.
+// at spacer s)]; 0 when the motif was never fitted. ratios: motifRatios(motif).
 double motifLogRatio(const UpstreamMotif& motif, const MotifRatios& ratios, const MotifQuads& quads);
 
 // M of the start at p; 0 when its region is not whole.

@@ -54,6 +54,29 @@ TEST(HexamerBackground, CodesRestartAtRecordsAndNonBaseSymbols) {
     EXPECT_DOUBLE_EQ(background.logConditional[code("ACGTAC")], std::log(1.0 / 4));
 }
 
+TEST(HexamerBackground, CountsEveryPositionAsHexamerAtReadsIt) {
+    // Long enough for several blocks, with non-base symbols at and near the
+    // block edges (blocks of whole codons from position 5), and a tail that
+    // is not a whole codon.
+    std::string letters;
+    std::uint32_t state = 12345;
+    for (int i = 0; i < 7003; ++i) {
+        state = state * 1103515245u + 12345u;
+        letters += "ACGT"[(state >> 16) & 3u];
+    }
+    for (int at : {3076, 3077, 3083, 4000}) letters[static_cast<std::size_t>(at)] = '*';
+    const BaseComposition composition = genome({letters, "ACGTTGCA"});
+    const ExtendedBackground background = buildExtendedBackground(composition);
+    std::vector<std::int64_t> expected(hexamerCount + 1, 0);
+    for (std::size_t r = 0; r < composition.records.size(); ++r)
+        for (const bool forward : {true, false}) {
+            const std::string_view text = recordStrand(composition, r, forward);
+            for (std::size_t i = 0; i < text.size(); ++i) ++expected[hexamerAt(text, i)];
+        }
+    expected.pop_back();  // the noHexamer positions are not kept
+    EXPECT_EQ(background.counts, expected);
+}
+
 TEST(CodingEvidence, LearnedPerCodonPositionAgainstTheBackground) {
     // ACG repeated: the 6-mer ending at i is CGACGA, GACGAC, ACGACG for i = 0, 1, 2 mod 3.
     std::string repeated;
@@ -137,6 +160,48 @@ TEST(CodingEvidence, SuffixSumFromEachCandidateToTheLast) {
     EXPECT_EQ(codingSum(table, strand, 6, 27), 0.0);
 }
 
+TEST(CodingEvidence, InTwoPartsAsInOne) {
+    // Parking the sweep at a candidate and finishing it later writes the same
+    // bits as one sweep; where it cannot be parked, the first part does it all.
+    std::vector<double> table(3 * codingStride, 0.0);
+    for (std::size_t cell = 0; cell < table.size(); ++cell) table[cell] = std::sin(0.37 * static_cast<double>(cell));
+    for (std::size_t phase = 0; phase < 3; ++phase) table[codingCell(phase, noHexamer)] = 0.0;
+    std::string letters = testing::randomBases(120, 5);
+    const BaseComposition composition = genome({letters, letters.substr(0, 60) + '*' + letters.substr(61)});
+    struct Case {
+        std::size_t record;
+        std::vector<std::int32_t> candidates;
+        std::size_t keep;
+        bool parked;
+    };
+    const Case cases[] = {
+        {0, {9, 18, 30, 42, 45, 60, 99}, 3, true},
+        {0, {9, 18, 30, 42, 45, 60, 99}, 5, true},
+        {0, {6, 9, 12, 15, 18}, 3, true},
+        {0, {6, 9, 12, 15, 18}, 2, false},      // no room before keep for the parked sums
+        {0, {6, 9, 12, 15, 18}, 4, true},       // keep is the last candidate: all of it waits
+        {0, {6, 9, 12, 18, 18}, 3, true},       // keep repeats the last candidate
+        {1, {30, 42, 45, 66, 99}, 4, true},     // all of it waits, non-base symbol or not
+        {0, {2, 4}, 1, true},                   // nothing to add, and nothing to wait for
+        {0, {9, 18, 30, 30, 45, 60}, 3, false},  // keep shares its position
+        {0, {9, 18, 30, 43, 45, 60}, 3, false},  // keep out of frame
+        {1, {9, 18, 30, 42, 45, 66, 99}, 3, false},  // a non-base symbol in the stretch
+        {0, {3, 6, 9, 12, 15, 18}, 3, false},   // the first 6-mer would begin before the text
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "record " << c.record << " keep " << c.keep);
+        const std::string_view strand = recordStrand(composition, c.record, true);
+        std::vector<double> whole, parts(c.candidates.size(), -1.0);
+        codingEvidence(table, strand, c.candidates, whole);
+        EXPECT_EQ(codingEvidenceDownTo(table, strand, c.candidates, c.keep, parts), c.parked);
+        if (c.parked) {
+            for (std::size_t j = c.keep; j < whole.size(); ++j) EXPECT_EQ(parts[j], whole[j]) << "candidate " << j;
+            codingEvidenceRest(table, strand, c.candidates, c.keep, parts);
+        }
+        EXPECT_EQ(parts, whole);
+    }
+}
+
 TEST(CodingCounts, FollowTheStartsAsAFreshCountWould) {
     // A pass recounts only the genes whose interior changed; the tables must
     // come out as from a state that counts every gene anew.
@@ -168,6 +233,25 @@ TEST(CodingCounts, FollowTheStartsAsAFreshCountWould) {
     genes.pop_back();
     updateCodingCounts(kept, background, composition, genes);
     EXPECT_EQ(kept.cells, fresh());
+
+    // A selection that changes as the genes move: as countSelectedInteriors counts afresh.
+    struct Selection {
+        std::size_t gene;
+        std::int32_t left;
+        std::vector<std::uint8_t> selected;
+    };
+    const Selection selections[] = {
+        {0, 30, {1, 0, 1, 1}},  {1, 150, {1, 1, 1, 0}}, {2, 60, {0, 1, 1, 0}}, {0, 90, {0, 1, 1, 0}},
+        {3, 63, {0, 1, 1, 1}},  {2, -1, {1, 1, 1, 1}},  {1, 120, {1, 1}},      {0, 33, {}},
+    };
+    CodingCounts selectedKept;
+    for (const Selection& step : selections) {
+        genes[step.gene].left = step.left;
+        updateSelectedCounts(selectedKept, composition, genes, step.selected);
+        std::vector<std::int64_t> afresh;
+        countSelectedInteriors(afresh, background, composition, genes, step.selected);
+        EXPECT_EQ(selectedKept.cells, afresh) << "gene " << step.gene << " to " << step.left;
+    }
 }
 
 }  // namespace

@@ -14,9 +14,13 @@ namespace {
 using testing::gene;
 using testing::kmerCode;
 
-// The R class of the site at p of text under terms' ρ.
+// The R class of the site at p of text under terms' ρ, which the 4-mer
+// classes must give alike.
 std::int32_t rbsClassAt(const SiteTerms& terms, std::string_view text, std::int64_t p) {
-    return rbsClass(terms, readSite(text, p, -1));
+    const SiteReading site = readSite(text, p, -1);
+    const std::int32_t k = rbsClass(terms, site);
+    EXPECT_EQ(rbsClass(rbsKmerClasses(terms), site), k) << "p " << p;
+    return k;
 }
 
 TEST(Neighbours, LargestRightBelowOnTheSameRecordAndStrand) {

@@ -119,9 +119,27 @@ TEST(UpstreamMotif, RegionsNotWholeGiveNoTerm) {
     // The region of p is [p - 38, p).
     const Case cases[] = {{37, false}, {38, true}, {60, true}, {100, true}, {101, false}};
     std::uint8_t region[motifRegion];
-    for (const Case& c : cases) EXPECT_EQ(readMotifRegion(text, c.p, region), c.whole) << c.p;
+    // The quads M reads are the region's 4-mers, whole where the region is.
+    auto quadsOf = [&](std::int64_t p) {
+        MotifQuads quads{};
+        const bool whole = readMotifQuads(text, p, quads);
+        if (whole) {
+            for (std::size_t k = 0; k < quads.size(); ++k)
+                EXPECT_EQ(quads[k], (region[k] << 6) | (region[k + 1] << 4) | (region[k + 2] << 2) | region[k + 3])
+                    << "p " << p << " quad " << k;
+        }
+        return whole;
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(readMotifRegion(text, c.p, region), c.whole) << c.p;
+        EXPECT_EQ(quadsOf(c.p), c.whole) << c.p;
+    }
     text[30] = nonBaseSymbol;
     EXPECT_FALSE(readMotifRegion(text, 60, region));
+    EXPECT_FALSE(quadsOf(60));
+    EXPECT_FALSE(quadsOf(68));
+    EXPECT_TRUE(readMotifRegion(text, 69, region));
+    EXPECT_TRUE(quadsOf(69));
     EXPECT_EQ(motifLogRatio(fit.motif, ratios, text, 60), 0.0);
     EXPECT_EQ(motifLogRatio(fit.motif, ratios, text, 20), 0.0);
     // An unfitted motif weighs nothing.
