@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "report/temp_files.h"
@@ -88,6 +89,38 @@ bool writeAll(int fd, std::string_view text) {
             return false;
         }
         done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Writes parts in order, as many at once as writev takes.
+bool writeAll(int fd, const std::vector<std::string_view>& parts) {
+    constexpr std::size_t batch = 64;
+    iovec vectors[batch];
+    std::size_t next = 0;
+    std::size_t skip = 0;  // bytes of parts[next] already written
+    while (next < parts.size()) {
+        std::size_t count = 0;
+        for (std::size_t i = next; i < parts.size() && count < batch; ++i) {
+            const std::size_t from = i == next ? skip : 0;
+            if (parts[i].size() == from) continue;
+            vectors[count++] = {const_cast<char*>(parts[i].data() + from), parts[i].size() - from};
+        }
+        if (count == 0) return true;
+        ssize_t n = writev(fd, vectors, static_cast<int>(count));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        for (; next < parts.size(); ++next, skip = 0) {
+            const std::size_t left = parts[next].size() - skip;
+            if (static_cast<std::size_t>(n) < left) {
+                skip += static_cast<std::size_t>(n);
+                break;
+            }
+            n -= static_cast<ssize_t>(left);
+        }
     }
     return true;
 }
@@ -190,6 +223,20 @@ StageResult appendStagedOutput(StagedStream& stream, std::string_view text) {
         return std::nullopt;
     }
     if (writeAll(stream.fd, text)) return std::nullopt;
+    const int error = errno;
+    close(stream.fd);
+    stream.fd = -1;
+    removeTemp(stream.output.temp);
+    stream.output.temp.clear();
+    return couldNotWrite(stream.output.shown, error);
+}
+
+StageResult appendStagedOutput(StagedStream& stream, const std::vector<std::string_view>& parts) {
+    if (stream.output.temp.empty()) {
+        for (const std::string_view part : parts) stream.output.text.append(part);
+        return std::nullopt;
+    }
+    if (writeAll(stream.fd, parts)) return std::nullopt;
     const int error = errno;
     close(stream.fd);
     stream.fd = -1;

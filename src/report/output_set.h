@@ -58,6 +58,8 @@ struct StagedStream {
 StageResult beginStagedOutput(const std::string& path, StagedStream& stream);
 // Writes the next piece of the text; fails naming the path, and the stream is then closed and its file removed.
 StageResult appendStagedOutput(StagedStream& stream, std::string_view text);
+// The same of the pieces of text in order, written together.
+StageResult appendStagedOutput(StagedStream& stream, const std::vector<std::string_view>& parts);
 // Flushes, syncs and closes the file and adds the output to set.
 StageResult finishStagedOutput(OutputSet& set, StagedStream& stream);
 
