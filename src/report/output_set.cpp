@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -128,6 +129,34 @@ bool writeAll(int fd, const std::vector<std::string_view>& parts) {
 // A file system that cannot sync (some special ones) is no failure of the output.
 bool syncFile(int fd) { return fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP; }
 
+// Syncs and closes fd: 0, or the errno of the first step that failed.
+int syncAndClose(int fd) {
+    const bool synced = syncFile(fd);
+    const int syncError = errno;
+    const bool closed = close(fd) == 0;
+    return !synced ? syncError : closed ? 0 : errno;
+}
+
+// syncAndClose on a thread of its own, so the next outputs are formatted
+// while the disk takes this one; here and now when no thread can be had.
+std::future<int> syncAndCloseBeside(int fd) {
+    try {
+        return std::async(std::launch::async, syncAndClose, fd);
+    } catch (const std::system_error&) {
+        std::promise<int> done;
+        done.set_value(syncAndClose(fd));
+        return done.get_future();
+    }
+}
+
+// Starts writing the file's dirty pages to disk now, so that its final sync
+// has little left to wait for. Only a hint: its result does not matter.
+void startWriteback([[maybe_unused]] int fd) {
+#ifdef SYNC_FILE_RANGE_WRITE
+    (void)sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
 void syncFolder(const std::string& folder) {
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
@@ -169,7 +198,7 @@ StageResult checkOutputWritable(const std::string& path) {
 }
 
 StageResult stageOutput(OutputSet& set, const std::string& path, const std::string& text) {
-    StagedOutput output{path, resolveTarget(path), {}, {}};
+    StagedOutput output{path, resolveTarget(path), {}, {}, {}};
     struct stat status {};
     const bool exists = stat(output.target.c_str(), &status) == 0;
     if (exists && S_ISDIR(status.st_mode)) return cannotWrite(path, EISDIR);
@@ -183,14 +212,13 @@ StageResult stageOutput(OutputSet& set, const std::string& path, const std::stri
     if (fd < 0) return cannotWrite(path, errno);
     // A replaced file keeps its permissions, as when it is overwritten in place.
     if (exists) (void)fchmod(fd, status.st_mode & 07777);
-    const bool written = writeAll(fd, text) && syncFile(fd);
-    const int writeError = errno;
-    const bool closed = close(fd) == 0;
-    if (!written || !closed) {
-        const int error = written ? errno : writeError;
+    if (!writeAll(fd, text)) {
+        const int error = errno;
+        close(fd);
         removeTemp(output.temp);
         return couldNotWrite(path, error);
     }
+    output.closing = syncAndCloseBeside(fd);
     set.staged.push_back(std::move(output));
     return std::nullopt;
 }
@@ -201,7 +229,7 @@ StagedStream::~StagedStream() {
 }
 
 StageResult beginStagedOutput(const std::string& path, StagedStream& stream) {
-    stream.output = StagedOutput{path, resolveTarget(path), {}, {}};
+    stream.output = StagedOutput{path, resolveTarget(path), {}, {}, {}};
     struct stat status {};
     const bool exists = stat(stream.output.target.c_str(), &status) == 0;
     if (exists && S_ISDIR(status.st_mode)) return cannotWrite(path, EISDIR);
@@ -222,7 +250,10 @@ StageResult appendStagedOutput(StagedStream& stream, std::string_view text) {
         stream.output.text.append(text);
         return std::nullopt;
     }
-    if (writeAll(stream.fd, text)) return std::nullopt;
+    if (writeAll(stream.fd, text)) {
+        startWriteback(stream.fd);
+        return std::nullopt;
+    }
     const int error = errno;
     close(stream.fd);
     stream.fd = -1;
@@ -236,7 +267,10 @@ StageResult appendStagedOutput(StagedStream& stream, const std::vector<std::stri
         for (const std::string_view part : parts) stream.output.text.append(part);
         return std::nullopt;
     }
-    if (writeAll(stream.fd, parts)) return std::nullopt;
+    if (writeAll(stream.fd, parts)) {
+        startWriteback(stream.fd);
+        return std::nullopt;
+    }
     const int error = errno;
     close(stream.fd);
     stream.fd = -1;
@@ -247,16 +281,8 @@ StageResult appendStagedOutput(StagedStream& stream, const std::vector<std::stri
 
 StageResult finishStagedOutput(OutputSet& set, StagedStream& stream) {
     if (!stream.output.temp.empty()) {
-        const bool synced = syncFile(stream.fd);
-        const int syncError = errno;
-        const bool closed = close(stream.fd) == 0;
+        stream.output.closing = syncAndCloseBeside(stream.fd);
         stream.fd = -1;
-        if (!synced || !closed) {
-            const int error = synced ? errno : syncError;
-            removeTemp(stream.output.temp);
-            stream.output.temp.clear();
-            return couldNotWrite(stream.output.shown, error);
-        }
     }
     set.staged.push_back(std::move(stream.output));
     stream.output = StagedOutput{};
@@ -265,6 +291,15 @@ StageResult finishStagedOutput(OutputSet& set, StagedStream& stream) {
 
 StageResult commitOutputs(OutputSet& set) {
     StageResult failure;
+    for (StagedOutput& output : set.staged) {
+        if (!output.closing.valid()) continue;
+        const int error = output.closing.get();
+        if (error != 0 && !failure) failure = couldNotWrite(output.shown, error);
+    }
+    if (failure) {
+        discardOutputs(set);
+        return failure;
+    }
     // Direct outputs first, still interruptible (a pipe may stall): one that
     // fails then leaves every file unreplaced.
     for (const StagedOutput& output : set.staged) {
@@ -302,7 +337,10 @@ StageResult commitOutputs(OutputSet& set) {
 }
 
 void discardOutputs(OutputSet& set) {
-    for (const StagedOutput& output : set.staged) removeTemp(output.temp);
+    for (StagedOutput& output : set.staged) {
+        if (output.closing.valid()) output.closing.wait();
+        removeTemp(output.temp);
+    }
     set.staged.clear();
 }
 
