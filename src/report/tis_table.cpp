@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <string_view>
+#include <system_error>
 
 #include "model/parallel_blocks.h"
 
@@ -238,14 +240,32 @@ StageResult stageTisTable(OutputSet& set, const std::string& path, std::vector<c
     // Pieces of some 5 MB: enough rows for every worker, never the whole table in memory.
     constexpr std::size_t pieceRows = std::size_t{1} << 16;
     const std::size_t rows = tableRows(plan);
-    FormattedRows formatted;
+    // With workers, a piece goes to the file while they format the next one
+    // into the other buffer.
+    FormattedRows formatted[2];
+    std::future<StageResult> writing;
     std::size_t begin = 0;
+    std::size_t next = 0;
     do {
         const std::size_t end = std::min(rows, begin + pieceRows);
-        formatRows(formatted, plan, begin, end, threads);
-        if (StageResult failure = appendStagedOutput(stream, formatted.parts)) return failure;
+        const FormattedRows& piece = formatted[next];
+        formatRows(formatted[next], plan, begin, end, threads);
+        if (writing.valid())
+            if (StageResult failure = writing.get()) return failure;
+        if (threads != 1) {
+            try {
+                writing = std::async(std::launch::async,
+                                     [&stream, &piece] { return appendStagedOutput(stream, piece.parts); });
+            } catch (const std::system_error&) {
+            }
+        }
+        if (!writing.valid())
+            if (StageResult failure = appendStagedOutput(stream, piece.parts)) return failure;
+        next = 1 - next;
         begin = end;
     } while (begin < rows);
+    if (writing.valid())
+        if (StageResult failure = writing.get()) return failure;
     return finishStagedOutput(set, stream);
 }
 
