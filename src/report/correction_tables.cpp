@@ -3,28 +3,34 @@
 #include <algorithm>
 
 #include "input/base_composition.h"
+#include "report/number_text.h"
 #include "report/output_file.h"
 
 namespace velmora {
 
 namespace {
 
-// The letters of the start codon of a gene at left..right, or "." when the
-// gene does not lie on its record.
-std::string startCodon(const BaseComposition& genome, std::int32_t record, std::int32_t left, std::int32_t right,
-                       bool forward) {
+// Appends the letters of the start codon of a gene at left..right, or "."
+// when the gene does not lie on its record.
+void appendStartCodon(std::string& out, const BaseComposition& genome, std::int32_t record, std::int32_t left,
+                      std::int32_t right, bool forward) {
     if (record < 0 || static_cast<std::size_t>(record) >= genome.records.size() || left < 1 || right - left < 2 ||
-        static_cast<std::size_t>(right) > genome.records[static_cast<std::size_t>(record)].length)
-        return ".";
+        static_cast<std::size_t>(right) > genome.records[static_cast<std::size_t>(record)].length) {
+        out += '.';
+        return;
+    }
     const std::string_view strand = recordStrand(genome, static_cast<std::size_t>(record), forward);
     const std::size_t begin =
         forward ? static_cast<std::size_t>(left - 1) : strand.size() - static_cast<std::size_t>(right);
-    std::string codon(3, 'N');
     for (std::size_t i = 0; i < 3; ++i) {
         const char digit = strand[begin + i];
-        if (digit >= '0' && digit <= '3') codon[i] = "ACGT"[digit - '0'];
+        out += digit >= '0' && digit <= '3' ? "ACGT"[digit - '0'] : 'N';
     }
-    return codon;
+}
+
+void appendInteger(std::string& out, std::int64_t value) {
+    char text[maxNumberLength];
+    out.append(text, writeInteger(text, value));
 }
 
 void appendPosterior(std::string& out, bool scored, double value) {
@@ -40,7 +46,21 @@ void appendStart(std::string& out, const AnnotatedCds& cds, std::int32_t left, s
     out += '\t';
     out += cds.id;
     out += cds.forward ? "\t+\t" : "\t-\t";
-    out += std::to_string(left) + '\t' + std::to_string(right);
+    appendInteger(out, left);
+    out += '\t';
+    appendInteger(out, right);
+}
+
+// One row of the candidate table: the only reader of a candidate's fields here.
+void appendCandidateRow(std::string& out, const AnnotatedCds& cds, const CandidateResult& candidate,
+                        const BaseComposition& genome) {
+    appendStart(out, cds, candidate.site.left, candidate.site.right);
+    out += '\t';
+    appendStartCodon(out, genome, cds.record, candidate.site.left, candidate.site.right, cds.forward);
+    appendPosterior(out, true, candidate.site.truePosterior);
+    appendPosterior(out, true, candidate.site.upstreamPosterior);
+    appendPosterior(out, true, candidate.site.downstreamPosterior);
+    out += candidate.chosen ? "\t1\n" : "\t0\n";
 }
 
 }  // namespace
@@ -55,8 +75,12 @@ std::string formatCorrectionTable(const std::vector<AnnotatedCds>& cds, const st
         const AnnotatedCds& c = cds[i];
         const CdsOutcome& o = outcomes[i];
         appendStart(out, c, o.left, o.right);
-        out += '\t' + std::to_string(c.left) + '\t' + std::to_string(c.right) + '\t' + std::to_string(o.shiftCodons);
-        out += '\t' + startCodon(genome, c.record, o.left, o.right, c.forward);
+        for (const std::int64_t value : {std::int64_t{c.left}, std::int64_t{c.right}, std::int64_t{o.shiftCodons}}) {
+            out += '\t';
+            appendInteger(out, value);
+        }
+        out += '\t';
+        appendStartCodon(out, genome, c.record, o.left, o.right, c.forward);
         appendPosterior(out, o.scored, o.truePosterior);
         appendPosterior(out, o.scored, o.upstreamPosterior);
         appendPosterior(out, o.scored, o.downstreamPosterior);
@@ -81,15 +105,7 @@ std::string formatCandidateTable(const std::vector<AnnotatedCds>& cds, const std
         const GeneResult& gene = result.genes[static_cast<std::size_t>(o.gene)];
         if (gene.firstCandidate > result.candidates.size()) continue;
         const std::size_t end = gene.firstCandidate + std::min(gene.candidateCount, result.candidates.size() - gene.firstCandidate);
-        for (std::size_t k = gene.firstCandidate; k < end; ++k) {
-            const CandidateResult& candidate = result.candidates[k];
-            appendStart(out, cds[i], candidate.site.left, candidate.site.right);
-            out += '\t' + startCodon(genome, cds[i].record, candidate.site.left, candidate.site.right, cds[i].forward);
-            appendPosterior(out, true, candidate.site.truePosterior);
-            appendPosterior(out, true, candidate.site.upstreamPosterior);
-            appendPosterior(out, true, candidate.site.downstreamPosterior);
-            out += candidate.chosen ? "\t1\n" : "\t0\n";
-        }
+        for (std::size_t k = gene.firstCandidate; k < end; ++k) appendCandidateRow(out, cds[i], result.candidates[k], genome);
     }
     return out;
 }
