@@ -63,45 +63,37 @@ void sortIntoTable(std::vector<const GeneRecord*>& records, bool grouped, std::i
         std::uint64_t minor;  // left end ascending, then the given position
     };
     std::vector<Key> keys(records.size());
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const GeneRecord& record = *records[i];
-        keys[i] = {(grouped ? ordered(record.record) << 32 : 0) | (0xFFFFFFFFu - ordered(record.right)),
-                   ordered(record.left) << 32 | i};
-    }
+    constexpr std::size_t pieceKeys = std::size_t{1} << 16;
+    const std::size_t workers = workerCount(threads, keys.size(), pieceKeys);
+    forEachBlock(workers, keys.size(), [&](std::size_t, std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const GeneRecord& record = *records[i];
+            keys[i] = {(grouped ? ordered(record.record) << 32 : 0) | (0xFFFFFFFFu - ordered(record.right)),
+                       ordered(record.left) << 32 | i};
+        }
+    }, pieceKeys);
     // Keys are unique (the position breaks every tie), so pieces sorted by
     // the workers and merged give the one order a single sort gives.
     auto before = [](const Key& a, const Key& b) { return a.major != b.major ? a.major < b.major : a.minor < b.minor; };
-    constexpr std::size_t pieceKeys = std::size_t{1} << 16;
-    const std::size_t pieces = std::max<std::size_t>(1, std::min(workerCount(threads, keys.size(), pieceKeys),
-                                                                 blockCount(keys.size(), pieceKeys)));
-    const std::size_t pieceSize = (keys.size() + pieces - 1) / std::max<std::size_t>(pieces, 1);
+    const std::size_t pieces = std::max<std::size_t>(1, std::min(workers, blockCount(keys.size(), pieceKeys)));
+    const std::size_t pieceSize = std::max<std::size_t>(1, (keys.size() + pieces - 1) / pieces);
+    auto at = [&](std::size_t i) { return keys.begin() + static_cast<std::ptrdiff_t>(std::min(i, keys.size())); };
     forEachBlock(pieces, keys.size(), [&](std::size_t, std::size_t, std::size_t begin, std::size_t end) {
-        std::sort(keys.begin() + static_cast<std::ptrdiff_t>(begin), keys.begin() + static_cast<std::ptrdiff_t>(end),
-                  before);
-    }, std::max<std::size_t>(pieceSize, 1));
-    for (std::size_t width = pieceSize; width > 0 && width < keys.size(); width *= 2)
+        std::sort(at(begin), at(end), before);
+    }, pieceSize);
+    for (std::size_t width = pieceSize; width < keys.size(); width *= 2)
         for (std::size_t begin = 0; begin + width < keys.size(); begin += 2 * width)
-            std::inplace_merge(keys.begin() + static_cast<std::ptrdiff_t>(begin),
-                               keys.begin() + static_cast<std::ptrdiff_t>(begin + width),
-                               keys.begin() + static_cast<std::ptrdiff_t>(std::min(keys.size(), begin + 2 * width)),
-                               before);
-    // records[i] becomes the record at the i-th key's position, cycle by
-    // cycle in place (no second list at the run's peak); a placed key points at itself.
-    auto from = [&](std::size_t i) { return static_cast<std::size_t>(keys[i].minor & 0xFFFFFFFFu); };
-    auto place = [&](std::size_t i) { keys[i].minor = (keys[i].minor & ~std::uint64_t{0xFFFFFFFFu}) | i; };
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (from(i) == i) continue;
-        const GeneRecord* const first = records[i];
-        std::size_t j = i;
-        while (from(j) != i) {
-            const std::size_t k = from(j);
-            records[j] = records[k];
-            place(j);
-            j = k;
-        }
-        records[j] = first;
-        place(j);
-    }
+            std::inplace_merge(at(begin), at(begin + width), at(begin + 2 * width), before);
+    // records[i] becomes the record at the i-th key's position, by way of the
+    // keys' spent major halves (no second list at the run's peak): reads that
+    // depend on nothing, shared out to the workers.
+    forEachBlock(workers, keys.size(), [&](std::size_t, std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            keys[i].major = reinterpret_cast<std::uintptr_t>(records[keys[i].minor & 0xFFFFFFFFu]);
+    }, pieceKeys);
+    forEachBlock(workers, keys.size(), [&](std::size_t, std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) records[i] = reinterpret_cast<const GeneRecord*>(keys[i].major);
+    }, pieceKeys);
 }
 
 // What the table writes: for each genome record (one group when not
