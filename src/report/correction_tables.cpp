@@ -1,10 +1,14 @@
 #include "report/correction_tables.h"
 
 #include <algorithm>
+#include <string_view>
+
+#include "model/parallel_blocks.h"
 
 #include "input/base_composition.h"
 #include "report/number_text.h"
 #include "report/output_file.h"
+#include "report/output_set.h"
 
 namespace velmora {
 
@@ -63,6 +67,27 @@ void appendCandidateRow(std::string& out, const AnnotatedCds& cds, const Candida
     out += candidate.chosen ? "\t1\n" : "\t0\n";
 }
 
+// The rows of the candidates of the genes at order[begin, end).
+void appendCandidateRows(std::string& out, const std::vector<AnnotatedCds>& cds, const std::vector<CdsOutcome>& outcomes,
+                         const CorrectionResult& result, const BaseComposition& genome,
+                         const std::vector<std::size_t>& order, std::size_t begin, std::size_t end) {
+    for (std::size_t position = begin; position < end; ++position) {
+        const std::size_t i = order[position];
+        const CdsOutcome& o = outcomes[i];
+        if (!o.scored || o.gene < 0 || static_cast<std::size_t>(o.gene) >= result.genes.size()) continue;
+        const GeneResult& gene = result.genes[static_cast<std::size_t>(o.gene)];
+        if (gene.firstCandidate > result.candidates.size()) continue;
+        const std::size_t last =
+            gene.firstCandidate + std::min(gene.candidateCount, result.candidates.size() - gene.firstCandidate);
+        for (std::size_t k = gene.firstCandidate; k < last; ++k)
+            appendCandidateRow(out, cds[i], result.candidates[k], genome);
+    }
+}
+
+constexpr std::string_view candidateTableHeader =
+    "seqid\tid\tstrand\tstart\tend\tstart_codon\ttrue_posterior\tupstream_posterior\tdownstream_posterior\t"
+    "chosen\n";
+
 }  // namespace
 
 std::string formatCorrectionTable(const std::vector<AnnotatedCds>& cds, const std::vector<CdsOutcome>& outcomes,
@@ -95,19 +120,46 @@ std::string formatCorrectionTable(const std::vector<AnnotatedCds>& cds, const st
 
 std::string formatCandidateTable(const std::vector<AnnotatedCds>& cds, const std::vector<CdsOutcome>& outcomes,
                                  const CorrectionResult& result, const BaseComposition& genome) {
-    std::string out =
-        "seqid\tid\tstrand\tstart\tend\tstart_codon\ttrue_posterior\tupstream_posterior\tdownstream_posterior\t"
-        "chosen\n";
+    std::string out(candidateTableHeader);
     if (outcomes.size() != cds.size()) return out;
-    for (std::size_t i : outputOrder(cds, outcomes)) {
-        const CdsOutcome& o = outcomes[i];
-        if (!o.scored || o.gene < 0 || static_cast<std::size_t>(o.gene) >= result.genes.size()) continue;
-        const GeneResult& gene = result.genes[static_cast<std::size_t>(o.gene)];
-        if (gene.firstCandidate > result.candidates.size()) continue;
-        const std::size_t end = gene.firstCandidate + std::min(gene.candidateCount, result.candidates.size() - gene.firstCandidate);
-        for (std::size_t k = gene.firstCandidate; k < end; ++k) appendCandidateRow(out, cds[i], result.candidates[k], genome);
-    }
+    const std::vector<std::size_t> order = outputOrder(cds, outcomes);
+    appendCandidateRows(out, cds, outcomes, result, genome, order, 0, order.size());
     return out;
+}
+
+StageResult stageCandidateTable(OutputSet& set, const std::string& path, const std::vector<AnnotatedCds>& cds,
+                                const std::vector<CdsOutcome>& outcomes, const CorrectionResult& result,
+                                const BaseComposition& genome, std::int32_t threads) {
+    const std::vector<std::size_t> order =
+        outcomes.size() == cds.size() ? outputOrder(cds, outcomes) : std::vector<std::size_t>();
+    // Pieces of some thousands of genes, each of chunks the workers format
+    // side by side; one piece goes to the file while the next is formatted.
+    // Declared before the stream, which awaits a piece under way before they go.
+    constexpr std::size_t pieceGenes = std::size_t{1} << 12;
+    constexpr std::size_t chunkGenes = 128;
+    std::vector<std::string> texts[2];
+    std::vector<std::string_view> parts[2];
+    StagedStream stream;
+    if (StageResult failure = beginStagedOutput(path, stream)) return failure;
+    if (StageResult failure = appendStagedOutput(stream, candidateTableHeader)) return failure;
+    std::size_t next = 0;
+    for (std::size_t begin = 0; begin < order.size(); begin += pieceGenes) {
+        const std::size_t end = std::min(order.size(), begin + pieceGenes);
+        const std::size_t chunks = threads == 1 ? 1 : blockCount(end - begin, chunkGenes);
+        const std::size_t chunkSize = threads == 1 ? end - begin : chunkGenes;
+        texts[next].resize(chunks);
+        parts[next].resize(chunks);
+        forEachBlock(workerCount(threads, chunks, 1), chunks, [&](std::size_t, std::size_t c, std::size_t, std::size_t) {
+            std::string& text = texts[next][c];
+            text.clear();
+            const std::size_t from = begin + c * chunkSize;
+            appendCandidateRows(text, cds, outcomes, result, genome, order, from, std::min(end, from + chunkSize));
+            parts[next][c] = text;
+        }, 1);
+        if (StageResult failure = appendStagedOutputBeside(stream, parts[next], threads != 1)) return failure;
+        next = 1 - next;
+    }
+    return finishStagedOutput(set, stream);
 }
 
 }  // namespace velmora

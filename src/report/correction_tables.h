@@ -5,10 +5,12 @@
 // Reals are written with 6 significant digits (std::to_chars), so the files
 // are byte-stable.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "annotation/annotated_cds.h"
+#include "input/failure.h"
 #include "report/cds_outcome.h"
 #include "velmora/correction.h"
 #include "velmora/genome.h"
@@ -30,5 +32,13 @@ std::string formatCorrectionTable(const std::vector<AnnotatedCds>& cds, const st
 // (upstream first); chosen is 1 for the start the run chose, else 0.
 std::string formatCandidateTable(const std::vector<AnnotatedCds>& cds, const std::vector<CdsOutcome>& outcomes,
                                  const CorrectionResult& result, const BaseComposition& genome);
+
+// The same table staged into set piece by piece, never held whole, its rows
+// formatted by threads workers (0: every core); the file holds exactly the
+// text formatCandidateTable gives.
+struct OutputSet;
+StageResult stageCandidateTable(OutputSet& set, const std::string& path, const std::vector<AnnotatedCds>& cds,
+                                const std::vector<CdsOutcome>& outcomes, const CorrectionResult& result,
+                                const BaseComposition& genome, std::int32_t threads = 1);
 
 }  // namespace velmora

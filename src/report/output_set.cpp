@@ -224,6 +224,7 @@ StageResult stageOutput(OutputSet& set, const std::string& path, const std::stri
 }
 
 StagedStream::~StagedStream() {
+    if (writing.valid()) writing.wait();
     if (fd >= 0) close(fd);
     removeTemp(output.temp);
 }
@@ -279,7 +280,23 @@ StageResult appendStagedOutput(StagedStream& stream, const std::vector<std::stri
     return couldNotWrite(stream.output.shown, error);
 }
 
+StageResult appendStagedOutputBeside(StagedStream& stream, const std::vector<std::string_view>& parts, bool beside) {
+    if (stream.writing.valid())
+        if (StageResult failure = stream.writing.get()) return failure;
+    if (beside) {
+        try {
+            stream.writing =
+                std::async(std::launch::async, [&stream, &parts] { return appendStagedOutput(stream, parts); });
+            return std::nullopt;
+        } catch (const std::system_error&) {
+        }
+    }
+    return appendStagedOutput(stream, parts);
+}
+
 StageResult finishStagedOutput(OutputSet& set, StagedStream& stream) {
+    if (stream.writing.valid())
+        if (StageResult failure = stream.writing.get()) return failure;
     if (!stream.output.temp.empty()) {
         stream.output.closing = syncAndCloseBeside(stream.fd);
         stream.fd = -1;

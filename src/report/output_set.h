@@ -54,6 +54,7 @@ StageResult stageOutput(OutputSet& set, const std::string& path, const std::stri
 struct StagedStream {
     StagedOutput output;
     int fd = -1;  // open while the text goes to a temporary file
+    std::future<StageResult> writing;  // a piece written beside the caller, under way
     StagedStream() = default;
     StagedStream(const StagedStream&) = delete;
     StagedStream& operator=(const StagedStream&) = delete;
@@ -66,7 +67,13 @@ StageResult beginStagedOutput(const std::string& path, StagedStream& stream);
 StageResult appendStagedOutput(StagedStream& stream, std::string_view text);
 // The same of the pieces of text in order, written together.
 StageResult appendStagedOutput(StagedStream& stream, const std::vector<std::string_view>& parts);
-// Syncs and closes the file (beside the caller, as stageOutput) and adds the output to set.
+// The same, written beside the caller, who formats the next piece meanwhile:
+// awaits the piece before (its failure is returned) and starts this one,
+// whose parts must stay as they are until the next call or the finish.
+// Here and now when beside is false or no thread can be had.
+StageResult appendStagedOutputBeside(StagedStream& stream, const std::vector<std::string_view>& parts, bool beside);
+// Awaits a piece under way, then syncs and closes the file (beside the
+// caller, as stageOutput) and adds the output to set.
 StageResult finishStagedOutput(OutputSet& set, StagedStream& stream);
 
 // Awaits every staged file's sync and close (one failed: no target is

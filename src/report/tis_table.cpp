@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <future>
 #include <memory>
 #include <string_view>
-#include <system_error>
 
 #include "model/parallel_blocks.h"
 
@@ -227,6 +225,8 @@ std::string formatTisTable(std::vector<const GeneRecord*> records, const std::ve
 StageResult stageTisTable(OutputSet& set, const std::string& path, std::vector<const GeneRecord*> records,
                           const std::vector<FastaRecord>& genomeRecords, std::int32_t threads) {
     const TablePlan plan = planTable(std::move(records), genomeRecords, threads);
+    // Declared before the stream, which awaits a piece under way before they go.
+    FormattedRows formatted[2];
     StagedStream stream;
     if (StageResult failure = beginStagedOutput(path, stream)) return failure;
     // Pieces of some 5 MB: enough rows for every worker, never the whole table in memory.
@@ -234,30 +234,16 @@ StageResult stageTisTable(OutputSet& set, const std::string& path, std::vector<c
     const std::size_t rows = tableRows(plan);
     // With workers, a piece goes to the file while they format the next one
     // into the other buffer.
-    FormattedRows formatted[2];
-    std::future<StageResult> writing;
     std::size_t begin = 0;
     std::size_t next = 0;
     do {
         const std::size_t end = std::min(rows, begin + pieceRows);
-        const FormattedRows& piece = formatted[next];
         formatRows(formatted[next], plan, begin, end, threads);
-        if (writing.valid())
-            if (StageResult failure = writing.get()) return failure;
-        if (threads != 1) {
-            try {
-                writing = std::async(std::launch::async,
-                                     [&stream, &piece] { return appendStagedOutput(stream, piece.parts); });
-            } catch (const std::system_error&) {
-            }
-        }
-        if (!writing.valid())
-            if (StageResult failure = appendStagedOutput(stream, piece.parts)) return failure;
+        if (StageResult failure = appendStagedOutputBeside(stream, formatted[next].parts, threads != 1))
+            return failure;
         next = 1 - next;
         begin = end;
     } while (begin < rows);
-    if (writing.valid())
-        if (StageResult failure = writing.get()) return failure;
     return finishStagedOutput(set, stream);
 }
 

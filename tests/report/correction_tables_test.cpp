@@ -5,6 +5,8 @@
 #include "report/cds_fasta.h"
 #include "report/correction_fixtures.h"
 #include "report/outcome_counts.h"
+#include "report/output_set.h"
+#include "support/test_support.h"
 
 namespace velmora {
 namespace {
@@ -82,6 +84,28 @@ TEST(CorrectionTables, EveryCandidateOfEveryScoredGene) {
               "r1\tg1\t+\t2\t19\tGTG\t0.9\t0.025\t0.075\t1\n"
               "r1\tg1\t+\t5\t19\tATG\t0.09\t0.5\t0.41\t0\n"
               "r2\tg2\t-\t3\t14\tATG\t0.8\t0.05\t0.15\t1\n");
+}
+
+// Staged in pieces of genes formatted side by side, the file is the formatted
+// table for every thread count: the fixture's genes a thousand times over
+// span pieces and chunks.
+TEST(CorrectionTables, TheStagedCandidateTableIsTheFormattedOne) {
+    Fixture f;
+    std::vector<AnnotatedCds> cds;
+    std::vector<CdsOutcome> outcomes;
+    for (int copy = 0; copy < 1000; ++copy) {
+        cds.insert(cds.end(), f.cds.begin(), f.cds.end());
+        outcomes.insert(outcomes.end(), f.outcomes.begin(), f.outcomes.end());
+    }
+    const std::string formatted = formatCandidateTable(cds, outcomes, f.result, f.genome);
+    for (const std::int32_t threads : {1, 3, 0}) {
+        SCOPED_TRACE(threads);
+        testing::ScratchDir dir;
+        OutputSet set;
+        ASSERT_FALSE(stageCandidateTable(set, dir.file("c.tsv"), cds, outcomes, f.result, f.genome, threads));
+        ASSERT_FALSE(commitOutputs(set));
+        EXPECT_EQ(testing::readFile(dir.file("c.tsv")), formatted);
+    }
 }
 
 TEST(CdsFasta, ProteinsAndNucleotidesOfKeptMovedAndWholePassedGenes) {
