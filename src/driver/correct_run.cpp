@@ -62,10 +62,9 @@ StageResult stageAll(OutputSet& set, const CorrectOutputPaths& paths, const Corr
     const std::string gff3 = inputs.document ? formatCorrectedGff3(*inputs.document, inputs.cds, outcomes)
                                              : formatNewGff3(inputs.cds, outcomes, genome.records);
     if (StageResult failure = stageOutput(set, paths.gff3, gff3)) return failure;
-    if (StageResult failure = stageOutput(set, paths.proteins, formatProteinFasta(inputs.cds, outcomes, genome, code)))
+    if (StageResult failure = stageProteinFasta(set, paths.proteins, inputs.cds, outcomes, genome, code, threads))
         return failure;
-    if (StageResult failure = stageOutput(set, paths.cds, formatCdsFasta(inputs.cds, outcomes, genome)))
-        return failure;
+    if (StageResult failure = stageCdsFasta(set, paths.cds, inputs.cds, outcomes, genome, threads)) return failure;
     if (StageResult failure = stageOutput(set, paths.table, formatCorrectionTable(inputs.cds, outcomes, genome)))
         return failure;
     if (StageResult failure = stageCandidateTable(set, paths.candidates, inputs.cds, outcomes, result, genome, threads))

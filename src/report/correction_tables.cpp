@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <string_view>
 
-#include "model/parallel_blocks.h"
 
 #include "input/base_composition.h"
 #include "report/number_text.h"
 #include "report/output_file.h"
 #include "report/output_set.h"
+#include "report/staged_pieces.h"
 
 namespace velmora {
 
@@ -132,34 +132,10 @@ StageResult stageCandidateTable(OutputSet& set, const std::string& path, const s
                                 const BaseComposition& genome, std::int32_t threads) {
     const std::vector<std::size_t> order =
         outcomes.size() == cds.size() ? outputOrder(cds, outcomes) : std::vector<std::size_t>();
-    // Pieces of some thousands of genes, each of chunks the workers format
-    // side by side; one piece goes to the file while the next is formatted.
-    // Declared before the stream, which awaits a piece under way before they go.
-    constexpr std::size_t pieceGenes = std::size_t{1} << 12;
-    constexpr std::size_t chunkGenes = 128;
-    std::vector<std::string> texts[2];
-    std::vector<std::string_view> parts[2];
-    StagedStream stream;
-    if (StageResult failure = beginStagedOutput(path, stream)) return failure;
-    if (StageResult failure = appendStagedOutput(stream, candidateTableHeader)) return failure;
-    std::size_t next = 0;
-    for (std::size_t begin = 0; begin < order.size(); begin += pieceGenes) {
-        const std::size_t end = std::min(order.size(), begin + pieceGenes);
-        const std::size_t chunks = threads == 1 ? 1 : blockCount(end - begin, chunkGenes);
-        const std::size_t chunkSize = threads == 1 ? end - begin : chunkGenes;
-        texts[next].resize(chunks);
-        parts[next].resize(chunks);
-        forEachBlock(workerCount(threads, chunks, 1), chunks, [&](std::size_t, std::size_t c, std::size_t, std::size_t) {
-            std::string& text = texts[next][c];
-            text.clear();
-            const std::size_t from = begin + c * chunkSize;
-            appendCandidateRows(text, cds, outcomes, result, genome, order, from, std::min(end, from + chunkSize));
-            parts[next][c] = text;
-        }, 1);
-        if (StageResult failure = appendStagedOutputBeside(stream, parts[next], threads != 1)) return failure;
-        next = 1 - next;
-    }
-    return finishStagedOutput(set, stream);
+    return stagePieces(set, path, candidateTableHeader, order.size(), threads,
+                       [&](std::string& out, std::size_t begin, std::size_t end) {
+                           appendCandidateRows(out, cds, outcomes, result, genome, order, begin, end);
+                       });
 }
 
 }  // namespace velmora
