@@ -97,7 +97,7 @@ TEST(CorrectionTables, TheStagedCandidateTableIsTheFormattedOne) {
         cds.insert(cds.end(), f.cds.begin(), f.cds.end());
         outcomes.insert(outcomes.end(), f.outcomes.begin(), f.outcomes.end());
     }
-    const GeneticCode& code = *geneticCodeOf(11);
+    const GeneticCode code = *geneticCodeOf(11);
     const std::string table = formatCandidateTable(cds, outcomes, f.result, f.genome);
     const std::string proteins = formatProteinFasta(cds, outcomes, f.genome, code);
     const std::string nucleotides = formatCdsFasta(cds, outcomes, f.genome);
