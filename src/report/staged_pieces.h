@@ -55,7 +55,8 @@ StageResult appendPieces(StagedStream& stream, std::string_view head, std::size_
             parts[next][c] = text;
         }, 1);
         if (StageResult failure = appendStagedOutputBeside(stream, parts[next], threads != 1)) return failure;
-        next = 1 - next;
+        // One thread writes here and now: one set of texts serves every piece.
+        if (threads != 1) next = 1 - next;
     }
     if (stream.writing.valid())
         if (StageResult failure = stream.writing.get()) return failure;

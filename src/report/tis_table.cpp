@@ -241,7 +241,8 @@ StageResult stageTisTable(OutputSet& set, const std::string& path, std::vector<c
         formatRows(formatted[next], plan, begin, end, threads);
         if (StageResult failure = appendStagedOutputBeside(stream, formatted[next].parts, threads != 1))
             return failure;
-        next = 1 - next;
+        // One thread writes here and now: one buffer serves every piece.
+        if (threads != 1) next = 1 - next;
         begin = end;
     } while (begin < rows);
     return finishStagedOutput(set, stream);
