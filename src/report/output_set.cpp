@@ -247,20 +247,7 @@ StageResult beginStagedOutput(const std::string& path, StagedStream& stream) {
 }
 
 StageResult appendStagedOutput(StagedStream& stream, std::string_view text) {
-    if (stream.output.temp.empty()) {
-        stream.output.text.append(text);
-        return std::nullopt;
-    }
-    if (writeAll(stream.fd, text)) {
-        startWriteback(stream.fd);
-        return std::nullopt;
-    }
-    const int error = errno;
-    close(stream.fd);
-    stream.fd = -1;
-    removeTemp(stream.output.temp);
-    stream.output.temp.clear();
-    return couldNotWrite(stream.output.shown, error);
+    return appendStagedOutput(stream, std::vector<std::string_view>{text});
 }
 
 StageResult appendStagedOutput(StagedStream& stream, const std::vector<std::string_view>& parts) {
