@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -137,11 +138,23 @@ int syncAndClose(int fd) {
     return !synced ? syncError : closed ? 0 : errno;
 }
 
+sigset_t interruptionSignals();
+
+// A thread of the output set's own leaves every interruption to the run's
+// other threads, so that its handler never races the staging it stops.
+void leaveInterruptions() {
+    const sigset_t held = interruptionSignals();
+    pthread_sigmask(SIG_BLOCK, &held, nullptr);
+}
+
 // syncAndClose on a thread of its own, so the next outputs are formatted
 // while the disk takes this one; here and now when no thread can be had.
 std::future<int> syncAndCloseBeside(int fd) {
     try {
-        return std::async(std::launch::async, syncAndClose, fd);
+        return std::async(std::launch::async, [fd] {
+            leaveInterruptions();
+            return syncAndClose(fd);
+        });
     } catch (const std::system_error&) {
         std::promise<int> done;
         done.set_value(syncAndClose(fd));
@@ -272,8 +285,10 @@ StageResult appendStagedOutputBeside(StagedStream& stream, const std::vector<std
         if (StageResult failure = stream.writing.get()) return failure;
     if (beside) {
         try {
-            stream.writing =
-                std::async(std::launch::async, [&stream, &parts] { return appendStagedOutput(stream, parts); });
+            stream.writing = std::async(std::launch::async, [&stream, &parts] {
+                leaveInterruptions();
+                return appendStagedOutput(stream, parts);
+            });
             return std::nullopt;
         } catch (const std::system_error&) {
         }
