@@ -57,18 +57,17 @@ std::string fileName(const std::string& path) {
 // Every output's text, staged in the order of paths.all().
 StageResult stageAll(OutputSet& set, const CorrectOutputPaths& paths, const CorrectInputs& inputs,
                      const std::vector<CdsOutcome>& outcomes, const CorrectionResult& result,
-                     const RunSummary& summary, const GeneticCode& code) {
+                     const RunSummary& summary, const GeneticCode& code, std::int32_t threads) {
     const BaseComposition& genome = inputs.genome;
     const std::string gff3 = inputs.document ? formatCorrectedGff3(*inputs.document, inputs.cds, outcomes)
                                              : formatNewGff3(inputs.cds, outcomes, genome.records);
     if (StageResult failure = stageOutput(set, paths.gff3, gff3)) return failure;
-    if (StageResult failure = stageOutput(set, paths.proteins, formatProteinFasta(inputs.cds, outcomes, genome, code)))
+    if (StageResult failure = stageProteinFasta(set, paths.proteins, inputs.cds, outcomes, genome, code, threads))
         return failure;
-    if (StageResult failure = stageOutput(set, paths.cds, formatCdsFasta(inputs.cds, outcomes, genome)))
-        return failure;
+    if (StageResult failure = stageCdsFasta(set, paths.cds, inputs.cds, outcomes, genome, threads)) return failure;
     if (StageResult failure = stageOutput(set, paths.table, formatCorrectionTable(inputs.cds, outcomes, genome)))
         return failure;
-    if (StageResult failure = stageCandidateTable(set, paths.candidates, inputs.cds, outcomes, result, genome))
+    if (StageResult failure = stageCandidateTable(set, paths.candidates, inputs.cds, outcomes, result, genome, threads))
         return failure;
     if (StageResult failure = stageOutput(set, paths.model, formatModelFile(result.model)))
         return failure;
@@ -164,7 +163,7 @@ int runCorrect(const std::vector<std::string>& arguments, std::ostream& out, std
     const RunSummary summary = summarizeRun(result, read.genome, context);
 
     OutputSet set;
-    if (StageResult failure = stageAll(set, paths, read, outcomes, result, summary, code))
+    if (StageResult failure = stageAll(set, paths, read, outcomes, result, summary, code, run.threads))
         return stop(err, *failure);
     if (StageResult failure = commitOutputs(set)) return stop(err, *failure);
     created.keep = true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string_view>
 
 #include "model/parallel_blocks.h"
 #include "report/output_set.h"
@@ -125,14 +126,22 @@ constexpr std::size_t blockItems = std::size_t{1} << 12;
 
 // Gives write the table's text piece by piece, in order, each piece as the
 // texts of its blocks; write returns false to stop, and then so does this.
+// A piece's texts stay as they are in buffers until the call after next, so
+// write may still be writing one while the next is formatted; the caller keeps
+// buffers until the last write is done.
+struct PieceBuffers {
+    std::vector<BlockText> texts[2];
+    std::vector<std::string_view> parts[2];
+};
+
 template <class Write>
 bool writeCandidateTable(const CorrectionResult& result, const std::vector<FastaRecord>& genomeRecords,
-                         std::int32_t threads, Write&& write) {
+                         std::int32_t threads, PieceBuffers& buffers, Write&& write) {
     const bool grouped = genomeRecords.size() > 1;
     TableOrder order = tableOrder(result, grouped, genomeRecords.size());
     std::vector<TableItem> items;
     items.reserve(pieceRows + 64);
-    std::vector<BlockText> texts;
+    std::size_t piece = 0;
     std::size_t nextHeader = 0;  // the group whose header comes next
     bool more = true;
     while (more) {
@@ -152,6 +161,8 @@ bool writeCandidateTable(const CorrectionResult& result, const std::vector<Fasta
         if (!more && grouped)
             for (; nextHeader < genomeRecords.size(); ++nextHeader)
                 items.push_back({0, static_cast<std::int32_t>(nextHeader)});
+        std::vector<BlockText>& texts = buffers.texts[piece % 2];
+        std::vector<std::string_view>& parts = buffers.parts[piece++ % 2];
         texts.resize(std::max(texts.size(), blockCount(items.size(), blockItems)));
         forEachBlock(
             workerCount(threads, items.size(), blockItems), items.size(),
@@ -172,8 +183,10 @@ bool writeCandidateTable(const CorrectionResult& result, const std::vector<Fasta
                 }
             },
             blockItems);
+        parts.clear();
         for (std::size_t block = 0; block < blockCount(items.size(), blockItems); ++block)
-            if (!write(texts[block].text)) return false;
+            parts.push_back(texts[block].text);
+        if (!write(parts)) return false;
     }
     return true;
 }
@@ -183,8 +196,9 @@ bool writeCandidateTable(const CorrectionResult& result, const std::vector<Fasta
 std::string formatCandidateTisTable(const CorrectionResult& result, const std::vector<FastaRecord>& genomeRecords,
                                     std::int32_t threads) {
     std::string text;
-    writeCandidateTable(result, genomeRecords, threads, [&text](const std::string& piece) {
-        text += piece;
+    PieceBuffers buffers;
+    writeCandidateTable(result, genomeRecords, threads, buffers, [&text](const std::vector<std::string_view>& parts) {
+        for (const std::string_view part : parts) text += part;
         return true;
     });
     return text;
@@ -192,11 +206,13 @@ std::string formatCandidateTisTable(const CorrectionResult& result, const std::v
 
 StageResult stageCandidateTisTable(OutputSet& set, const std::string& path, const CorrectionResult& result,
                                    const std::vector<FastaRecord>& genomeRecords, std::int32_t threads) {
+    PieceBuffers buffers;  // outlives the stream, which awaits its last write
     StagedStream stream;
     if (StageResult failure = beginStagedOutput(path, stream)) return failure;
     StageResult failure;
-    writeCandidateTable(result, genomeRecords, threads, [&](const std::string& piece) {
-        failure = appendStagedOutput(stream, piece);
+    // With workers, a piece goes to the file while the next is formatted.
+    writeCandidateTable(result, genomeRecords, threads, buffers, [&](const std::vector<std::string_view>& parts) {
+        failure = appendStagedOutputBeside(stream, parts, threads != 1);
         return !failure;
     });
     if (failure) return failure;

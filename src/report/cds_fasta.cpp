@@ -2,6 +2,7 @@
 
 #include "input/base_composition.h"
 #include "report/run_summary.h"
+#include "report/staged_pieces.h"
 
 namespace velmora {
 
@@ -22,18 +23,56 @@ void appendWrapped(std::string& out, const std::string& letters) {
     }
 }
 
+// The entries of the CDS at order[begin, end).
 template <typename Letters>
-std::string formatFasta(const std::vector<AnnotatedCds>& cds, const std::vector<CdsOutcome>& outcomes,
-                        const BaseComposition& genome, Letters letters) {
-    std::string out;
-    if (outcomes.size() != cds.size()) return out;
-    for (std::size_t i : outputOrder(cds, outcomes)) {
+void appendEntries(std::string& out, const std::vector<AnnotatedCds>& cds, const std::vector<CdsOutcome>& outcomes,
+                   const BaseComposition& genome, const Letters& letters, const std::vector<std::size_t>& order,
+                   std::size_t begin, std::size_t end) {
+    for (std::size_t position = begin; position < end; ++position) {
+        const std::size_t i = order[position];
         if (!hasSequenceEntry(cds[i], outcomes[i], genome)) continue;
         appendHeader(out, cds[i], outcomes[i]);
         appendWrapped(out, letters(cds[i], outcomes[i], cdsDigits(cds[i], outcomes[i], genome)));
     }
+}
+
+std::vector<std::size_t> entryOrder(const std::vector<AnnotatedCds>& cds, const std::vector<CdsOutcome>& outcomes) {
+    return outcomes.size() == cds.size() ? outputOrder(cds, outcomes) : std::vector<std::size_t>();
+}
+
+template <typename Letters>
+std::string formatFasta(const std::vector<AnnotatedCds>& cds, const std::vector<CdsOutcome>& outcomes,
+                        const BaseComposition& genome, const Letters& letters) {
+    std::string out;
+    const std::vector<std::size_t> order = entryOrder(cds, outcomes);
+    appendEntries(out, cds, outcomes, genome, letters, order, 0, order.size());
     return out;
 }
+
+template <typename Letters>
+StageResult stageFasta(OutputSet& set, const std::string& path, const std::vector<AnnotatedCds>& cds,
+                       const std::vector<CdsOutcome>& outcomes, const BaseComposition& genome, const Letters& letters,
+                       std::int32_t threads) {
+    const std::vector<std::size_t> order = entryOrder(cds, outcomes);
+    return stagePieces(set, path, {}, order.size(), threads, [&](std::string& out, std::size_t begin, std::size_t end) {
+        appendEntries(out, cds, outcomes, genome, letters, order, begin, end);
+    });
+}
+
+// The letters of an entry: a protein, read with code, or the nucleotides.
+struct ProteinLetters {
+    const GeneticCode& code;
+    std::string operator()(const AnnotatedCds&, const CdsOutcome& outcome, std::string_view digits) const {
+        const bool mayLackStart = outcome.status == CdsStatus::passed && outcome.reason == "partial";
+        return translateCoded(digits, code, !mayLackStart);
+    }
+};
+
+struct NucleotideLetters {
+    std::string operator()(const AnnotatedCds&, const CdsOutcome&, std::string_view digits) const {
+        return lettersOfCoded(digits);
+    }
+};
 
 }  // namespace
 
@@ -58,18 +97,24 @@ std::string_view cdsDigits(const AnnotatedCds& cds, const CdsOutcome& outcome, c
 
 std::string formatProteinFasta(const std::vector<AnnotatedCds>& cds, const std::vector<CdsOutcome>& outcomes,
                                const BaseComposition& genome, const GeneticCode& code) {
-    return formatFasta(cds, outcomes, genome,
-                       [&code](const AnnotatedCds&, const CdsOutcome& outcome, std::string_view digits) {
-                           const bool mayLackStart = outcome.status == CdsStatus::passed && outcome.reason == "partial";
-                           return translateCoded(digits, code, !mayLackStart);
-                       });
+    return formatFasta(cds, outcomes, genome, ProteinLetters{code});
 }
 
 std::string formatCdsFasta(const std::vector<AnnotatedCds>& cds, const std::vector<CdsOutcome>& outcomes,
                            const BaseComposition& genome) {
-    return formatFasta(cds, outcomes, genome, [](const AnnotatedCds&, const CdsOutcome&, std::string_view digits) {
-        return lettersOfCoded(digits);
-    });
+    return formatFasta(cds, outcomes, genome, NucleotideLetters{});
+}
+
+StageResult stageProteinFasta(OutputSet& set, const std::string& path, const std::vector<AnnotatedCds>& cds,
+                              const std::vector<CdsOutcome>& outcomes, const BaseComposition& genome,
+                              const GeneticCode& code, std::int32_t threads) {
+    return stageFasta(set, path, cds, outcomes, genome, ProteinLetters{code}, threads);
+}
+
+StageResult stageCdsFasta(OutputSet& set, const std::string& path, const std::vector<AnnotatedCds>& cds,
+                          const std::vector<CdsOutcome>& outcomes, const BaseComposition& genome,
+                          std::int32_t threads) {
+    return stageFasta(set, path, cds, outcomes, genome, NucleotideLetters{}, threads);
 }
 
 }  // namespace velmora

@@ -2,11 +2,13 @@
 // The proteins (NAME.faa) and CDS nucleotides (NAME.ffn) of the corrected
 // genes, named as in the corrected GFF3.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "annotation/annotated_cds.h"
+#include "input/failure.h"
 #include "model/genetic_code.h"
 #include "report/cds_outcome.h"
 #include "velmora/genome.h"
@@ -32,5 +34,16 @@ std::string formatProteinFasta(const std::vector<AnnotatedCds>& cds, const std::
 // non-base symbol.
 std::string formatCdsFasta(const std::vector<AnnotatedCds>& cds, const std::vector<CdsOutcome>& outcomes,
                            const BaseComposition& genome);
+
+// The same files staged into set piece by piece, never held whole, the
+// entries formatted by threads workers (0: every core); each file holds
+// exactly the text of the formatter above.
+struct OutputSet;
+StageResult stageProteinFasta(OutputSet& set, const std::string& path, const std::vector<AnnotatedCds>& cds,
+                              const std::vector<CdsOutcome>& outcomes, const BaseComposition& genome,
+                              const GeneticCode& code, std::int32_t threads = 1);
+StageResult stageCdsFasta(OutputSet& set, const std::string& path, const std::vector<AnnotatedCds>& cds,
+                          const std::vector<CdsOutcome>& outcomes, const BaseComposition& genome,
+                          std::int32_t threads = 1);
 
 }  // namespace velmora

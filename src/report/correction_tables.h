@@ -5,6 +5,7 @@
 // Reals are written with 6 significant digits (std::to_chars), so the files
 // are byte-stable.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,10 +33,12 @@ std::string formatCorrectionTable(const std::vector<AnnotatedCds>& cds, const st
 std::string formatCandidateTable(const std::vector<AnnotatedCds>& cds, const std::vector<CdsOutcome>& outcomes,
                                  const CorrectionResult& result, const BaseComposition& genome);
 
-// The same table staged into set piece by piece, never held whole.
+// The same table staged into set piece by piece, never held whole, its rows
+// formatted by threads workers (0: every core); the file holds exactly the
+// text formatCandidateTable gives.
 struct OutputSet;
 StageResult stageCandidateTable(OutputSet& set, const std::string& path, const std::vector<AnnotatedCds>& cds,
                                 const std::vector<CdsOutcome>& outcomes, const CorrectionResult& result,
-                                const BaseComposition& genome);
+                                const BaseComposition& genome, std::int32_t threads = 1);
 
 }  // namespace velmora

@@ -1,9 +1,10 @@
 #include "report/output_file.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
+
+#include "report/number_text.h"
 
 namespace velmora {
 
@@ -19,10 +20,8 @@ StageResult writeTextFile(const std::string& path, const std::string& text) {
 }
 
 void appendReal(std::string& out, double value) {
-    // to_chars in general form with precision 6 is printf's %g, only faster.
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
-    out.append(buffer, result.ptr);
+    char buffer[maxNumberLength];
+    out.append(buffer, writeReal(buffer, value));
 }
 
 void appendPadded(std::string& out, std::string_view text, std::size_t width) {
@@ -31,15 +30,15 @@ void appendPadded(std::string& out, std::string_view text, std::size_t width) {
 }
 
 void appendRealField(std::string& out, double value, std::size_t width) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
-    appendPadded(out, std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)), width);
+    char buffer[maxNumberLength];
+    const char* const end = writeReal(buffer, value);
+    appendPadded(out, std::string_view(buffer, static_cast<std::size_t>(end - buffer)), width);
 }
 
 void appendIntegerField(std::string& out, std::int64_t value, std::size_t width) {
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    appendPadded(out, std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)), width);
+    char buffer[maxNumberLength];
+    const char* const end = writeInteger(buffer, value);
+    appendPadded(out, std::string_view(buffer, static_cast<std::size_t>(end - buffer)), width);
 }
 
 }  // namespace velmora

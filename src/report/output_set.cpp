@@ -7,9 +7,12 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <system_error>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "report/temp_files.h"
@@ -92,8 +95,80 @@ bool writeAll(int fd, std::string_view text) {
     return true;
 }
 
+// Writes parts in order, as many at once as writev takes.
+bool writeAll(int fd, const std::vector<std::string_view>& parts) {
+    constexpr std::size_t batch = 64;
+    iovec vectors[batch];
+    std::size_t next = 0;
+    std::size_t skip = 0;  // bytes of parts[next] already written
+    while (next < parts.size()) {
+        std::size_t count = 0;
+        for (std::size_t i = next; i < parts.size() && count < batch; ++i) {
+            const std::size_t from = i == next ? skip : 0;
+            if (parts[i].size() == from) continue;
+            vectors[count++] = {const_cast<char*>(parts[i].data() + from), parts[i].size() - from};
+        }
+        if (count == 0) return true;
+        ssize_t n = writev(fd, vectors, static_cast<int>(count));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        for (; next < parts.size(); ++next, skip = 0) {
+            const std::size_t left = parts[next].size() - skip;
+            if (static_cast<std::size_t>(n) < left) {
+                skip += static_cast<std::size_t>(n);
+                break;
+            }
+            n -= static_cast<ssize_t>(left);
+        }
+    }
+    return true;
+}
+
 // A file system that cannot sync (some special ones) is no failure of the output.
 bool syncFile(int fd) { return fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP; }
+
+// Syncs and closes fd: 0, or the errno of the first step that failed.
+int syncAndClose(int fd) {
+    const bool synced = syncFile(fd);
+    const int syncError = errno;
+    const bool closed = close(fd) == 0;
+    return !synced ? syncError : closed ? 0 : errno;
+}
+
+sigset_t interruptionSignals();
+
+// A thread of the output set's own leaves every interruption to the run's
+// other threads, so that its handler never races the staging it stops.
+void leaveInterruptions() {
+    const sigset_t held = interruptionSignals();
+    pthread_sigmask(SIG_BLOCK, &held, nullptr);
+}
+
+// syncAndClose on a thread of its own, so the next outputs are formatted
+// while the disk takes this one; here and now when no thread can be had.
+std::future<int> syncAndCloseBeside(int fd) {
+    try {
+        return std::async(std::launch::async, [fd] {
+            leaveInterruptions();
+            return syncAndClose(fd);
+        });
+    } catch (const std::system_error&) {
+        std::promise<int> done;
+        done.set_value(syncAndClose(fd));
+        return done.get_future();
+    }
+}
+
+// Starts writing the file's dirty pages to disk now, so that its final sync
+// has little left to wait for. Only a hint: its result does not matter.
+void startWriteback([[maybe_unused]] int fd) {
+#ifdef SYNC_FILE_RANGE_WRITE
+    (void)sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
 
 void syncFolder(const std::string& folder) {
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -136,7 +211,7 @@ StageResult checkOutputWritable(const std::string& path) {
 }
 
 StageResult stageOutput(OutputSet& set, const std::string& path, const std::string& text) {
-    StagedOutput output{path, resolveTarget(path), {}, {}};
+    StagedOutput output{path, resolveTarget(path), {}, {}, {}};
     struct stat status {};
     const bool exists = stat(output.target.c_str(), &status) == 0;
     if (exists && S_ISDIR(status.st_mode)) return cannotWrite(path, EISDIR);
@@ -150,25 +225,25 @@ StageResult stageOutput(OutputSet& set, const std::string& path, const std::stri
     if (fd < 0) return cannotWrite(path, errno);
     // A replaced file keeps its permissions, as when it is overwritten in place.
     if (exists) (void)fchmod(fd, status.st_mode & 07777);
-    const bool written = writeAll(fd, text) && syncFile(fd);
-    const int writeError = errno;
-    const bool closed = close(fd) == 0;
-    if (!written || !closed) {
-        const int error = written ? errno : writeError;
+    if (!writeAll(fd, text)) {
+        const int error = errno;
+        close(fd);
         removeTemp(output.temp);
         return couldNotWrite(path, error);
     }
+    output.closing = syncAndCloseBeside(fd);
     set.staged.push_back(std::move(output));
     return std::nullopt;
 }
 
 StagedStream::~StagedStream() {
+    if (writing.valid()) writing.wait();
     if (fd >= 0) close(fd);
     removeTemp(output.temp);
 }
 
 StageResult beginStagedOutput(const std::string& path, StagedStream& stream) {
-    stream.output = StagedOutput{path, resolveTarget(path), {}, {}};
+    stream.output = StagedOutput{path, resolveTarget(path), {}, {}, {}};
     struct stat status {};
     const bool exists = stat(stream.output.target.c_str(), &status) == 0;
     if (exists && S_ISDIR(status.st_mode)) return cannotWrite(path, EISDIR);
@@ -185,11 +260,18 @@ StageResult beginStagedOutput(const std::string& path, StagedStream& stream) {
 }
 
 StageResult appendStagedOutput(StagedStream& stream, std::string_view text) {
+    return appendStagedOutput(stream, std::vector<std::string_view>{text});
+}
+
+StageResult appendStagedOutput(StagedStream& stream, const std::vector<std::string_view>& parts) {
     if (stream.output.temp.empty()) {
-        stream.output.text.append(text);
+        for (const std::string_view part : parts) stream.output.text.append(part);
         return std::nullopt;
     }
-    if (writeAll(stream.fd, text)) return std::nullopt;
+    if (writeAll(stream.fd, parts)) {
+        startWriteback(stream.fd);
+        return std::nullopt;
+    }
     const int error = errno;
     close(stream.fd);
     stream.fd = -1;
@@ -198,18 +280,28 @@ StageResult appendStagedOutput(StagedStream& stream, std::string_view text) {
     return couldNotWrite(stream.output.shown, error);
 }
 
-StageResult finishStagedOutput(OutputSet& set, StagedStream& stream) {
-    if (!stream.output.temp.empty()) {
-        const bool synced = syncFile(stream.fd);
-        const int syncError = errno;
-        const bool closed = close(stream.fd) == 0;
-        stream.fd = -1;
-        if (!synced || !closed) {
-            const int error = synced ? errno : syncError;
-            removeTemp(stream.output.temp);
-            stream.output.temp.clear();
-            return couldNotWrite(stream.output.shown, error);
+StageResult appendStagedOutputBeside(StagedStream& stream, const std::vector<std::string_view>& parts, bool beside) {
+    if (stream.writing.valid())
+        if (StageResult failure = stream.writing.get()) return failure;
+    if (beside) {
+        try {
+            stream.writing = std::async(std::launch::async, [&stream, &parts] {
+                leaveInterruptions();
+                return appendStagedOutput(stream, parts);
+            });
+            return std::nullopt;
+        } catch (const std::system_error&) {
         }
+    }
+    return appendStagedOutput(stream, parts);
+}
+
+StageResult finishStagedOutput(OutputSet& set, StagedStream& stream) {
+    if (stream.writing.valid())
+        if (StageResult failure = stream.writing.get()) return failure;
+    if (!stream.output.temp.empty()) {
+        stream.output.closing = syncAndCloseBeside(stream.fd);
+        stream.fd = -1;
     }
     set.staged.push_back(std::move(stream.output));
     stream.output = StagedOutput{};
@@ -218,6 +310,15 @@ StageResult finishStagedOutput(OutputSet& set, StagedStream& stream) {
 
 StageResult commitOutputs(OutputSet& set) {
     StageResult failure;
+    for (StagedOutput& output : set.staged) {
+        if (!output.closing.valid()) continue;
+        const int error = output.closing.get();
+        if (error != 0 && !failure) failure = couldNotWrite(output.shown, error);
+    }
+    if (failure) {
+        discardOutputs(set);
+        return failure;
+    }
     // Direct outputs first, still interruptible (a pipe may stall): one that
     // fails then leaves every file unreplaced.
     for (const StagedOutput& output : set.staged) {
@@ -255,7 +356,10 @@ StageResult commitOutputs(OutputSet& set) {
 }
 
 void discardOutputs(OutputSet& set) {
-    for (const StagedOutput& output : set.staged) removeTemp(output.temp);
+    for (StagedOutput& output : set.staged) {
+        if (output.closing.valid()) output.closing.wait();
+        removeTemp(output.temp);
+    }
     set.staged.clear();
 }
 

@@ -18,9 +18,14 @@ inline constexpr std::size_t tableBlankColumn = 20;
 inline constexpr std::size_t tableStrandColumn = 21;
 // Bytes reserved per row in memory: the line, its line feed and one to spare.
 inline constexpr std::size_t tableLineReserve = 84;
+// The longest row a record can give, line feed included: each end of 11
+// characters ("-2147483648"), the protein length and every real within their
+// fields (at most 11 and 13 characters, "-1.23457e-308").
+inline constexpr std::size_t tableLineCapacity = 2 * (tableEndWidth + 1) + 2 + 4 * tableNumberWidth + 1;
 
 static_assert(tableLineLength == 2 * tableEndWidth + 2 + 4 * tableNumberWidth);
 static_assert(tableBlankColumn == 2 * tableEndWidth && tableStrandColumn == tableBlankColumn + 1);
 static_assert(tableLineReserve >= tableLineLength + 1);
+static_assert(tableLineCapacity >= tableLineLength + 1);
 
 }  // namespace velmora

@@ -1,14 +1,15 @@
 #include "report/tis_table.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string_view>
 
 #include "model/parallel_blocks.h"
 
 #include "report/output_file.h"
+#include "report/number_text.h"
 #include "report/output_set.h"
 #include "report/table_layout.h"
 
@@ -21,16 +22,22 @@ bool precedesInTable(const GeneRecord& a, const GeneRecord& b) {
 
 void sortForTable(std::vector<GeneRecord>& records) { std::stable_sort(records.begin(), records.end(), precedesInTable); }
 
+char* writeTableLine(char* out, const GeneRecord& record) {
+    out = writeIntegerField<tableEndWidth>(out, record.left);
+    out = writeIntegerField<tableEndWidth>(out, record.right);
+    out[0] = ' ';
+    out[1] = record.forward ? '+' : '-';
+    out = writeIntegerField<tableNumberWidth>(out + 2, (std::int64_t{record.right} - record.left - 2) / 3);
+    out = writeRealField<tableNumberWidth>(out, record.upstreamPosterior);
+    out = writeRealField<tableNumberWidth>(out, record.truePosterior);
+    out = writeRealField<tableNumberWidth>(out, record.downstreamPosterior);
+    *out = '\n';
+    return out + 1;
+}
+
 void appendTableLine(std::string& out, const GeneRecord& record) {
-    appendIntegerField(out, record.left, tableEndWidth);
-    appendIntegerField(out, record.right, tableEndWidth);
-    out += record.forward ? " +" : " -";
-    appendIntegerField(out, static_cast<std::int32_t>((std::int64_t{record.right} - record.left - 2) / 3),
-                       tableNumberWidth);
-    appendRealField(out, record.upstreamPosterior, tableNumberWidth);
-    appendRealField(out, record.truePosterior, tableNumberWidth);
-    appendRealField(out, record.downstreamPosterior, tableNumberWidth);
-    out += '\n';
+    char line[tableLineCapacity + maxFieldRoom];
+    out.append(line, writeTableLine(line, record));
 }
 
 namespace {
@@ -54,45 +61,37 @@ void sortIntoTable(std::vector<const GeneRecord*>& records, bool grouped, std::i
         std::uint64_t minor;  // left end ascending, then the given position
     };
     std::vector<Key> keys(records.size());
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const GeneRecord& record = *records[i];
-        keys[i] = {(grouped ? ordered(record.record) << 32 : 0) | (0xFFFFFFFFu - ordered(record.right)),
-                   ordered(record.left) << 32 | i};
-    }
+    constexpr std::size_t pieceKeys = std::size_t{1} << 16;
+    const std::size_t workers = workerCount(threads, keys.size(), pieceKeys);
+    forEachBlock(workers, keys.size(), [&](std::size_t, std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const GeneRecord& record = *records[i];
+            keys[i] = {(grouped ? ordered(record.record) << 32 : 0) | (0xFFFFFFFFu - ordered(record.right)),
+                       ordered(record.left) << 32 | i};
+        }
+    }, pieceKeys);
     // Keys are unique (the position breaks every tie), so pieces sorted by
     // the workers and merged give the one order a single sort gives.
     auto before = [](const Key& a, const Key& b) { return a.major != b.major ? a.major < b.major : a.minor < b.minor; };
-    constexpr std::size_t pieceKeys = std::size_t{1} << 16;
-    const std::size_t pieces = std::max<std::size_t>(1, std::min(workerCount(threads, keys.size(), pieceKeys),
-                                                                 blockCount(keys.size(), pieceKeys)));
-    const std::size_t pieceSize = (keys.size() + pieces - 1) / std::max<std::size_t>(pieces, 1);
+    const std::size_t pieces = std::max<std::size_t>(1, std::min(workers, blockCount(keys.size(), pieceKeys)));
+    const std::size_t pieceSize = std::max<std::size_t>(1, (keys.size() + pieces - 1) / pieces);
+    auto at = [&](std::size_t i) { return keys.begin() + static_cast<std::ptrdiff_t>(std::min(i, keys.size())); };
     forEachBlock(pieces, keys.size(), [&](std::size_t, std::size_t, std::size_t begin, std::size_t end) {
-        std::sort(keys.begin() + static_cast<std::ptrdiff_t>(begin), keys.begin() + static_cast<std::ptrdiff_t>(end),
-                  before);
-    }, std::max<std::size_t>(pieceSize, 1));
-    for (std::size_t width = pieceSize; width > 0 && width < keys.size(); width *= 2)
+        std::sort(at(begin), at(end), before);
+    }, pieceSize);
+    for (std::size_t width = pieceSize; width < keys.size(); width *= 2)
         for (std::size_t begin = 0; begin + width < keys.size(); begin += 2 * width)
-            std::inplace_merge(keys.begin() + static_cast<std::ptrdiff_t>(begin),
-                               keys.begin() + static_cast<std::ptrdiff_t>(begin + width),
-                               keys.begin() + static_cast<std::ptrdiff_t>(std::min(keys.size(), begin + 2 * width)),
-                               before);
-    // records[i] becomes the record at the i-th key's position, cycle by
-    // cycle in place (no second list at the run's peak); a placed key points at itself.
-    auto from = [&](std::size_t i) { return static_cast<std::size_t>(keys[i].minor & 0xFFFFFFFFu); };
-    auto place = [&](std::size_t i) { keys[i].minor = (keys[i].minor & ~std::uint64_t{0xFFFFFFFFu}) | i; };
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (from(i) == i) continue;
-        const GeneRecord* const first = records[i];
-        std::size_t j = i;
-        while (from(j) != i) {
-            const std::size_t k = from(j);
-            records[j] = records[k];
-            place(j);
-            j = k;
-        }
-        records[j] = first;
-        place(j);
-    }
+            std::inplace_merge(at(begin), at(begin + width), at(begin + 2 * width), before);
+    // records[i] becomes the record at the i-th key's position, by way of the
+    // keys' spent major halves (no second list at the run's peak): reads that
+    // depend on nothing, shared out to the workers.
+    forEachBlock(workers, keys.size(), [&](std::size_t, std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            keys[i].major = reinterpret_cast<std::uintptr_t>(records[keys[i].minor & 0xFFFFFFFFu]);
+    }, pieceKeys);
+    forEachBlock(workers, keys.size(), [&](std::size_t, std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) records[i] = reinterpret_cast<const GeneRecord*>(keys[i].major);
+    }, pieceKeys);
 }
 
 // What the table writes: for each genome record (one group when not
@@ -102,73 +101,6 @@ struct TableGroup {
     std::size_t begin = 0;
     std::size_t end = 0;
 };
-
-void appendGroups(std::string& text, const std::vector<const GeneRecord*>& records,
-                  const std::vector<TableGroup>& groups) {
-    for (const TableGroup& group : groups) {
-        text += group.header;
-        for (std::size_t i = group.begin; i < group.end; ++i) appendTableLine(text, *records[i]);
-    }
-}
-
-// The rows of groups (consecutive ranges from the first group's begin)
-// formatted by workers straight into their places: every row is one line of
-// the fixed width unless a number outgrows its field, and then false is
-// returned and text is to be written row after row instead.
-bool formatRowsInPlace(std::string& text, const std::vector<const GeneRecord*>& records,
-                       const std::vector<TableGroup>& groups, std::int32_t threads) {
-    constexpr std::size_t line = tableLineLength + 1;
-    std::size_t size = 0;
-    std::vector<std::size_t> firstRowOffsets;  // per group: where its first row goes
-    std::vector<std::size_t> groupEnds;
-    for (const TableGroup& group : groups) {
-        size += group.header.size();
-        firstRowOffsets.push_back(size);
-        groupEnds.push_back(group.end);
-        size += (group.end - group.begin) * line;
-    }
-    auto rowOffset = [&](std::size_t i) {
-        const std::size_t k = static_cast<std::size_t>(
-            std::upper_bound(groupEnds.begin(), groupEnds.end(), i) - groupEnds.begin());
-        return firstRowOffsets[k] + (i - groups[k].begin) * line;
-    };
-    text.assign(size, ' ');
-    std::size_t offset = 0;
-    for (const TableGroup& group : groups) {
-        text.replace(offset, group.header.size(), group.header);
-        offset += group.header.size() + (group.end - group.begin) * line;
-    }
-    const std::size_t first = groups.empty() ? 0 : groups.front().begin;
-    const std::size_t rows = groups.empty() ? 0 : groups.back().end - first;
-    std::atomic<bool> regular{true};
-    const std::size_t workers = workerCount(threads, rows);
-    forEachBlock(workers, rows, [&](std::size_t, std::size_t, std::size_t begin, std::size_t end) {
-        std::string row;
-        row.reserve(tableLineReserve);
-        for (std::size_t i = first + begin; i < first + end; ++i) {
-            if (records[i] == nullptr) continue;
-            row.clear();
-            appendTableLine(row, *records[i]);
-            if (row.size() != line) {
-                regular = false;
-                return;
-            }
-            std::memcpy(text.data() + rowOffset(i), row.data(), line);
-        }
-    });
-    return regular;
-}
-
-// The text of groups, as the workers or row after row give it alike.
-void formatGroups(std::string& text, const std::vector<const GeneRecord*>& records,
-                  const std::vector<TableGroup>& groups, std::int32_t threads) {
-    if (threads != 1 && formatRowsInPlace(text, records, groups, threads)) return;
-    text.clear();
-    std::size_t rows = 0;
-    for (const TableGroup& group : groups) rows += group.end - group.begin;
-    text.reserve(rows * tableLineReserve);
-    appendGroups(text, records, groups);
-}
 
 // The table's records in table order and its groups.
 struct TablePlan {
@@ -201,46 +133,116 @@ TablePlan planTable(std::vector<const GeneRecord*> records, const std::vector<Fa
     return plan;
 }
 
-// The groups' parts holding rows [begin, end) of the table, each header in
-// the piece its group's first row falls in (the last piece takes the
-// headers of the empty groups at the table's end).
-std::vector<TableGroup> piece(const TablePlan& plan, std::size_t begin, std::size_t end) {
-    const std::size_t rows = plan.groups.empty() ? 0 : plan.groups.back().end;
-    std::vector<TableGroup> groups;
-    for (const TableGroup& group : plan.groups) {
-        const bool header = group.begin >= begin && (group.begin < end || end == rows);
-        const std::size_t from = std::max(begin, group.begin);
-        const std::size_t to = std::min(end, group.end);
-        if (!header && from >= to) continue;
-        groups.push_back({header ? group.header : std::string(), std::max(from, begin), std::max(to, from)});
-    }
-    return groups;
+std::size_t tableRows(const TablePlan& plan) { return plan.groups.empty() ? 0 : plan.groups.back().end; }
+
+// Rows a worker formats at a time: enough to make taking them cost nothing.
+constexpr std::size_t chunkRows = 2048;
+
+// The first group with a row, or its header, among the rows from begin on.
+std::size_t firstGroupFrom(const TablePlan& plan, std::size_t begin) {
+    return static_cast<std::size_t>(
+        std::partition_point(plan.groups.begin(), plan.groups.end(),
+                             [&](const TableGroup& group) { return group.end <= begin && group.begin < begin; }) -
+        plan.groups.begin());
 }
 
+// The text of rows [begin, end) holds their rows and the headers of the
+// groups whose first row is among them (the table's last rows also those of
+// the empty groups after them), each header before its group's rows. Its
+// bytes at most, with the room the field writers store past their end:
+std::size_t rowsCapacity(const TablePlan& plan, std::size_t begin, std::size_t end) {
+    const bool last = end == tableRows(plan);
+    std::size_t bytes = (end - begin) * tableLineCapacity + maxFieldRoom;
+    for (std::size_t k = firstGroupFrom(plan, begin); k < plan.groups.size() && (last || plan.groups[k].begin < end);
+         ++k)
+        if (plan.groups[k].begin >= begin) bytes += plan.groups[k].header.size();
+    return bytes;
+}
+
+// Writes that text at out and returns its end.
+char* writeRows(char* out, const TablePlan& plan, std::size_t begin, std::size_t end) {
+    const bool last = end == tableRows(plan);
+    for (std::size_t k = firstGroupFrom(plan, begin); k < plan.groups.size() && (last || plan.groups[k].begin < end);
+         ++k) {
+        const TableGroup& group = plan.groups[k];
+        if (group.begin >= begin) {
+            std::memcpy(out, group.header.data(), group.header.size());
+            out += group.header.size();
+        }
+        const std::size_t to = std::min(end, group.end);
+        for (std::size_t i = std::max(begin, group.begin); i < to; ++i) out = writeTableLine(out, *plan.records[i]);
+    }
+    return out;
+}
+
+// Rows of the table formatted in chunks, each in its own part of one buffer
+// (one chunk with one thread): the text is the parts in order.
+struct FormattedRows {
+    std::unique_ptr<char[]> buffer;
+    std::size_t capacity = 0;
+    std::vector<std::string_view> parts;
+};
+
+void formatRows(FormattedRows& formatted, const TablePlan& plan, std::size_t begin, std::size_t end,
+                std::int32_t threads) {
+    const std::size_t rows = end - begin;
+    const std::size_t chunks = threads == 1 ? 1 : std::max<std::size_t>(1, blockCount(rows, chunkRows));
+    const std::size_t rowsPerChunk = chunks == 1 ? std::max<std::size_t>(rows, 1) : chunkRows;
+    std::vector<std::size_t> offsets(chunks + 1, 0);
+    for (std::size_t c = 0; c < chunks; ++c) {
+        const std::size_t from = begin + c * rowsPerChunk;
+        offsets[c + 1] = offsets[c] + rowsCapacity(plan, from, std::min(end, from + rowsPerChunk));
+    }
+    if (formatted.capacity < offsets[chunks]) {
+        formatted.buffer.reset();
+        formatted.buffer.reset(new char[offsets[chunks]]);
+        formatted.capacity = offsets[chunks];
+    }
+    formatted.parts.assign(chunks, std::string_view());
+    char* const buffer = formatted.buffer.get();
+    forEachBlock(workerCount(threads, chunks, 1), chunks, [&](std::size_t, std::size_t c, std::size_t, std::size_t) {
+        const std::size_t from = begin + c * rowsPerChunk;
+        char* const start = buffer + offsets[c];
+        const char* const finish = writeRows(start, plan, from, std::min(end, from + rowsPerChunk));
+        formatted.parts[c] = std::string_view(start, static_cast<std::size_t>(finish - start));
+    }, 1);
+}
 }  // namespace
 
 std::string formatTisTable(std::vector<const GeneRecord*> records, const std::vector<FastaRecord>& genomeRecords,
                            std::int32_t threads) {
     const TablePlan plan = planTable(std::move(records), genomeRecords, threads);
+    FormattedRows formatted;
+    formatRows(formatted, plan, 0, tableRows(plan), threads);
     std::string text;
-    formatGroups(text, plan.records, plan.groups, threads);
+    std::size_t size = 0;
+    for (const std::string_view part : formatted.parts) size += part.size();
+    text.reserve(size);
+    for (const std::string_view part : formatted.parts) text.append(part);
     return text;
 }
 
 StageResult stageTisTable(OutputSet& set, const std::string& path, std::vector<const GeneRecord*> records,
                           const std::vector<FastaRecord>& genomeRecords, std::int32_t threads) {
     const TablePlan plan = planTable(std::move(records), genomeRecords, threads);
+    // Declared before the stream, which awaits a piece under way before they go.
+    FormattedRows formatted[2];
     StagedStream stream;
     if (StageResult failure = beginStagedOutput(path, stream)) return failure;
     // Pieces of some 5 MB: enough rows for every worker, never the whole table in memory.
     constexpr std::size_t pieceRows = std::size_t{1} << 16;
-    const std::size_t rows = plan.groups.empty() ? 0 : plan.groups.back().end;
-    std::string text;
+    const std::size_t rows = tableRows(plan);
+    // With workers, a piece goes to the file while they format the next one
+    // into the other buffer.
     std::size_t begin = 0;
+    std::size_t next = 0;
     do {
         const std::size_t end = std::min(rows, begin + pieceRows);
-        formatGroups(text, plan.records, piece(plan, begin, end), threads);
-        if (StageResult failure = appendStagedOutput(stream, text)) return failure;
+        formatRows(formatted[next], plan, begin, end, threads);
+        if (StageResult failure = appendStagedOutputBeside(stream, formatted[next].parts, threads != 1))
+            return failure;
+        // One thread writes here and now: one buffer serves every piece.
+        if (threads != 1) next = 1 - next;
         begin = end;
     } while (begin < rows);
     return finishStagedOutput(set, stream);

@@ -19,7 +19,10 @@ bool precedesInTable(const GeneRecord& a, const GeneRecord& b);
 // keep their order).
 void sortForTable(std::vector<GeneRecord>& records);
 
-// One table line of a record in the file frame, line feed included.
+// One table line of a record in the file frame, line feed included: written
+// at out, returning its end, or appended. Room for tableLineCapacity +
+// maxFieldRoom characters at out: the writers may store past the end.
+char* writeTableLine(char* out, const GeneRecord& record);
 void appendTableLine(std::string& out, const GeneRecord& record);
 
 // The whole table as text: the records sorted as above, and for a genome of

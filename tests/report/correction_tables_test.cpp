@@ -6,6 +6,7 @@
 #include "report/correction_fixtures.h"
 #include "report/outcome_counts.h"
 #include "report/output_set.h"
+#include "support/test_support.h"
 
 namespace velmora {
 namespace {
@@ -85,15 +86,33 @@ TEST(CorrectionTables, EveryCandidateOfEveryScoredGene) {
               "r2\tg2\t-\t3\t14\tATG\t0.8\t0.05\t0.15\t1\n");
 }
 
+// Staged in pieces of genes formatted side by side, each file is the formatted
+// text for every thread count: the fixture's genes a thousand times over
+// span pieces and chunks.
 TEST(CorrectionTables, TheStagedCandidateTableIsTheFormattedOne) {
     Fixture f;
-    testing::ScratchDir dir;
-    {
-        OutputSet set;
-        ASSERT_FALSE(stageCandidateTable(set, dir.file("candidates.tsv"), f.cds, f.outcomes, f.result, f.genome));
-        ASSERT_FALSE(commitOutputs(set));
+    std::vector<AnnotatedCds> cds;
+    std::vector<CdsOutcome> outcomes;
+    for (int copy = 0; copy < 1000; ++copy) {
+        cds.insert(cds.end(), f.cds.begin(), f.cds.end());
+        outcomes.insert(outcomes.end(), f.outcomes.begin(), f.outcomes.end());
     }
-    EXPECT_EQ(testing::readFile(dir.file("candidates.tsv")), formatCandidateTable(f.cds, f.outcomes, f.result, f.genome));
+    const GeneticCode code = *geneticCodeOf(11);
+    const std::string table = formatCandidateTable(cds, outcomes, f.result, f.genome);
+    const std::string proteins = formatProteinFasta(cds, outcomes, f.genome, code);
+    const std::string nucleotides = formatCdsFasta(cds, outcomes, f.genome);
+    for (const std::int32_t threads : {1, 3, 0}) {
+        SCOPED_TRACE(threads);
+        testing::ScratchDir dir;
+        OutputSet set;
+        ASSERT_FALSE(stageCandidateTable(set, dir.file("c.tsv"), cds, outcomes, f.result, f.genome, threads));
+        ASSERT_FALSE(stageProteinFasta(set, dir.file("c.faa"), cds, outcomes, f.genome, code, threads));
+        ASSERT_FALSE(stageCdsFasta(set, dir.file("c.ffn"), cds, outcomes, f.genome, threads));
+        ASSERT_FALSE(commitOutputs(set));
+        EXPECT_EQ(testing::readFile(dir.file("c.tsv")), table);
+        EXPECT_EQ(testing::readFile(dir.file("c.faa")), proteins);
+        EXPECT_EQ(testing::readFile(dir.file("c.ffn")), nucleotides);
+    }
 }
 
 TEST(CdsFasta, ProteinsAndNucleotidesOfKeptMovedAndWholePassedGenes) {

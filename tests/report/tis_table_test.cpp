@@ -112,7 +112,8 @@ TEST(TisTable, StagedInPiecesIsTheFormattedText) {
             OutputSet set;
             ASSERT_FALSE(stageTisTable(set, dir.file("table.txt"), staged, genome, threads));
             ASSERT_FALSE(commitOutputs(set));
-            EXPECT_EQ(testing::readFile(dir.file("table.txt")), formatTisTable(formatted, genome, threads));
+            // Every thread count gives the text of one.
+            EXPECT_EQ(testing::readFile(dir.file("table.txt")), formatTisTable(formatted, genome, 1));
         }
     }
     if (testing::runProgram("/bin/sh", {"-c", "test -w /dev/full"}, "").status == 0) {
