@@ -1,6 +1,9 @@
 // velmora [options] GENOME ANNOTATION: corrects the translation start of every gene.
 // velmora correct [options] GENOME [ANNOTATION]: the same as a pipeline step.
 #include <iostream>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -12,6 +15,13 @@
 #include "report/temp_files.h"
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // Fixed thresholds: glibc would otherwise raise them after the first large
+    // free and keep every later freed table in the heap, so the peak would
+    // grow with the worker threads.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024);
+#endif
     std::ios::sync_with_stdio(false);
     velmora::installInterruptionCleanup();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
