@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Speed, thread scaling and memory of the two-argument run, printed as
-# Markdown tables (bench/README-figures.md holds one such printout):
+# Markdown tables (the README's Benchmark section holds one such printout):
 #  1. E. coli K-12, plain and extended (EXTENDED=1, INPUT_TRUST=1), one
 #     thread, against Prodigal on the same genome, in pairs run back to back;
 #     the ratio is taken per pair and the median reported.
