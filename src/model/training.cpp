@@ -65,7 +65,13 @@ StageResult trainStage(ModelParameters& parameters, const BaseComposition& compo
     std::vector<CascadeCounts> workerCounts(workers, emptyCascadeCounts(window, maxOrder));
     SiteCounts counts;
     std::vector<std::vector<TrainingSite>> workerSites(workers);
-    std::vector<std::vector<PosteriorTriple>> workerTriples(workers);
+    struct PassScratch {
+        std::vector<const char*> windows;       // the block's windows to score, gene by gene
+        std::vector<ClassScores> scores;        // their scores
+        std::vector<PosteriorTriple> triples;   // scratch of the choice
+        std::vector<std::size_t> firstWindow;   // per gene of the block: its first window
+    };
+    std::vector<PassScratch> workerScratch(workers);
     std::vector<std::vector<double>> workerValues(workers);
     std::vector<std::size_t> blockUnchanged(blockCount(genes.size()));
     for (int pass = 0; pass < maxIterations;) {
@@ -96,13 +102,34 @@ StageResult trainStage(ModelParameters& parameters, const BaseComposition& compo
 
         forEachBlock(workers, genes.size(), [&](std::size_t worker, std::size_t block, std::size_t begin,
                                                 std::size_t end) {
-            std::vector<PosteriorTriple>& triples = workerTriples[worker];
+            // The block's windows are scored as one batch, then each gene chooses.
+            PassScratch& scratch = workerScratch[worker];
+            scratch.windows.clear();
+            scratch.firstWindow.clear();
+            for (std::size_t g = begin; g < end; ++g) {
+                scratch.firstWindow.push_back(scratch.windows.size());
+                if (!stageGenes[g].scored) continue;
+                const std::size_t count = passCandidateCount(stageGenes[g], cap, extended != nullptr);
+                const char* strand =
+                    recordStrand(composition, static_cast<std::size_t>(genes[g].record), genes[g].forward).data();
+                const std::int32_t* positions = pool.data() + stageGenes[g].firstCandidate;
+                for (std::size_t c = 0; c < count; ++c) {
+                    const char* digits = strand + (positions[c] - window.upstreamLength);
+                    // Fetched from memory while the rest are listed.
+                    __builtin_prefetch(digits);
+                    __builtin_prefetch(digits + window.span() - 1);
+                    scratch.windows.push_back(digits);
+                }
+            }
+            scratch.scores.resize(scratch.windows.size());
+            classScoresOfWindows(models, scratch.windows.data(), scratch.windows.size(), scratch.scores.data());
             std::size_t unchanged = 0;
             for (std::size_t g = begin; g < end; ++g) {
                 GeneRecord& gene = genes[g];
-                choosePassStart(gene, stageGenes[g], g, composition, models, pool, cap,
-                                extended ? &extended->state : nullptr, extended ? &extended->terms : nullptr,
-                                extended ? &ranges[g] : nullptr, triples, workerValues[worker]);
+                choosePassStart(gene, stageGenes[g], g, pool, cap, extended ? &extended->state : nullptr,
+                                extended ? &extended->terms : nullptr, extended ? &ranges[g] : nullptr,
+                                scratch.scores.data() + scratch.firstWindow[g - begin], scratch.triples,
+                                workerValues[worker]);
                 if (gene.left == gene.previousLeft && gene.right == gene.previousRight) ++unchanged;
             }
             blockUnchanged[block] = unchanged;
