@@ -10,6 +10,7 @@
 
 #include "annotation/gene_record.h"
 #include "input/run_settings.h"
+#include "model/cpu_features.h"
 
 namespace velmora {
 
@@ -84,8 +85,10 @@ void candidateStarts(std::string_view strand, const GeneRecord& gene, std::int32
 
 // The training sites of a gene: upstream-false (ascending), downstream-false
 // (ascending), then the true site. Windows are not yet checked for non-base
-// symbols. out is cleared first.
+// symbols. out is cleared first. set: AVX2 tests 32 positions at once; the
+// sites are the same.
 void trainingSites(std::string_view strand, const GeneRecord& gene, const CodonTable& codons,
-                   const SiteWindow& window, std::int32_t maxOrder, std::vector<TrainingSite>& out);
+                   const SiteWindow& window, std::int32_t maxOrder, std::vector<TrainingSite>& out,
+                   InstructionSet set = widestInstructionSet());
 
 }  // namespace velmora

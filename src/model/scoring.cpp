@@ -216,33 +216,21 @@ __attribute__((target("avx2"))) void scoreWide(const ScoringModels& models, cons
 
 #endif
 
-ScorerKind detectScorer() {
-#ifdef VELMORA_WIDE_SCORER
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) return ScorerKind::Avx2;
-#endif
-    return ScorerKind::Portable;
-}
-
-const ScorerKind bestScorer = detectScorer();
-
 // Scores in groups of at most groupSize; classPosteriorsOfMany works group by group with its scratch.
 constexpr std::size_t groupSize = 64;
 
 }  // namespace
 
-ScorerKind availableScorer() { return bestScorer; }
-
 void classScoresOfWindows(const ScoringModels& models, const char* const* windows, std::size_t count,
-                          ClassScores* scores, ScorerKind kind) {
+                          ClassScores* scores, InstructionSet set) {
     if (count == 0) return;
 #ifdef VELMORA_WIDE_SCORER
-    if (kind == ScorerKind::Avx2 && bestScorer == ScorerKind::Avx2) {
+    if (useAvx2(set)) {
         scoreWide(models, windows, count, scores);
         return;
     }
 #endif
-    (void)kind;
+    (void)set;
     scorePortable(models, windows, count, scores);
 }
 

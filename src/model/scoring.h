@@ -10,6 +10,7 @@
 #include "input/base_composition.h"
 #include "model/aligned_allocator.h"
 #include "model/candidates.h"
+#include "model/cpu_features.h"
 #include "model/reading_frames.h"
 #include "model/site_model.h"
 #include "velmora/correction.h"
@@ -61,19 +62,13 @@ PosteriorTriple posteriorsOf(const ClassScores& scores);
 void classScoresOfMany(const ScoringModels& models, std::string_view strand, const std::int32_t* positions,
                        std::size_t count, ClassScores* scores);
 
-// The scorers this build holds: AVX adds a cell as one vector of four, the
-// portable one as two pairs; both give the same bits.
-enum class ScorerKind { Portable, Avx2 };
-
-// Avx2 where the processor runs it, otherwise Portable; classScoresOfMany uses it.
-ScorerKind availableScorer();
-
 // The scores of the windows whose first digits are at windows[0, count), each
-// clean and whole inside its strand, by the given scorer (Avx2 falls back to
-// Portable where the processor lacks it). Windows may come from different
-// strands; a batch of many is scored faster than the same windows a few at a time.
+// clean and whole inside its strand. Windows may come from different strands;
+// a batch of many is scored faster than the same windows a few at a time.
+// With AVX2 a lane adds a cell as one vector of four, otherwise as two pairs;
+// both give the same bits.
 void classScoresOfWindows(const ScoringModels& models, const char* const* windows, std::size_t count,
-                          ClassScores* scores, ScorerKind kind = availableScorer());
+                          ClassScores* scores, InstructionSet set = widestInstructionSet());
 
 // classScoresOfMany of the one candidate at p.
 ClassScores classScores(const ScoringModels& models, std::string_view strand, std::int64_t p);

@@ -65,6 +65,7 @@ StageResult trainStage(ModelParameters& parameters, const BaseComposition& compo
     std::vector<CascadeCounts> workerCounts(workers, emptyCascadeCounts(window, maxOrder));
     SiteCounts counts;
     std::vector<std::vector<TrainingSite>> workerSites(workers);
+    std::vector<std::vector<TrainingSite>> workerOtherSites(workers);
     struct PassScratch {
         std::vector<const char*> windows;       // the block's windows to score, gene by gene
         std::vector<ClassScores> scores;        // their scores
@@ -86,9 +87,10 @@ StageResult trainStage(ModelParameters& parameters, const BaseComposition& compo
                 if (countedLeft[g] != notCounted) {
                     GeneRecord before = gene;
                     before.left = countedLeft[g];
-                    countCascadeSites(own, strand, before, codons, window, -1, sites);
+                    moveCascadeSites(own, strand, before, gene, codons, window, sites, workerOtherSites[worker]);
+                } else {
+                    countCascadeSites(own, strand, gene, codons, window, +1, sites);
                 }
-                countCascadeSites(own, strand, gene, codons, window, +1, sites);
                 countedLeft[g] = gene.left;
             }
         });
