@@ -1,6 +1,7 @@
 #include "model/training.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 
 #include "model/parallel_blocks.h"
@@ -108,6 +109,8 @@ StageResult trainStage(ModelParameters& parameters, const BaseComposition& compo
             PassScratch& scratch = workerScratch[worker];
             scratch.windows.clear();
             scratch.firstWindow.clear();
+            const std::size_t span = static_cast<std::size_t>(window.span());
+            std::uintptr_t fetchedLine = 0;
             for (std::size_t g = begin; g < end; ++g) {
                 scratch.firstWindow.push_back(scratch.windows.size());
                 if (!stageGenes[g].scored) continue;
@@ -117,9 +120,14 @@ StageResult trainStage(ModelParameters& parameters, const BaseComposition& compo
                 const std::int32_t* positions = pool.data() + stageGenes[g].firstCandidate;
                 for (std::size_t c = 0; c < count; ++c) {
                     const char* digits = strand + (positions[c] - window.upstreamLength);
-                    // Fetched from memory while the rest are listed.
-                    __builtin_prefetch(digits);
-                    __builtin_prefetch(digits + window.span() - 1);
+                    // The lines a gene's windows read are fetched from memory
+                    // while the rest are listed, each line once.
+                    const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(digits) + span - 1) / 64;
+                    if (last != fetchedLine) {
+                        if (reinterpret_cast<std::uintptr_t>(digits) / 64 != fetchedLine) __builtin_prefetch(digits);
+                        __builtin_prefetch(digits + span - 1);
+                        fetchedLine = last;
+                    }
                     scratch.windows.push_back(digits);
                 }
             }
