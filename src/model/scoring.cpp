@@ -195,7 +195,16 @@ __attribute__((target("avx2"), always_inline)) inline void scoreWideLanes(const 
     for (std::int32_t from = 0; from < columns; from += offsetChunk) {
         const std::int32_t to = std::min(columns, from + offsetChunk);
         for (std::size_t k = 0; k < lanes; ++k) cellOffsets(digits[k], order, columns, from, to, zeros, offsets[k] + 8);
-        for (std::int32_t i = 0; i < to - from; ++i, column += columnStride)
+        // Two columns' offsets in one load: fewer loads compete with the cells'.
+        std::int32_t i = 0;
+        for (; i + 2 <= to - from; i += 2, column += 2 * columnStride)
+            for (std::size_t k = 0; k < lanes; ++k) {
+                std::uint64_t pair;
+                __builtin_memcpy(&pair, &offsets[k][8 + i], sizeof pair);
+                sums[k] += *reinterpret_cast<const Quad*>(column + static_cast<std::uint32_t>(pair));
+                sums[k] += *reinterpret_cast<const Quad*>(column + columnStride + (pair >> 32));
+            }
+        for (; i < to - from; ++i, column += columnStride)
             for (std::size_t k = 0; k < lanes; ++k)
                 sums[k] += *reinterpret_cast<const Quad*>(column + offsets[k][8 + i]);
     }
