@@ -38,18 +38,6 @@ void findFirstStart(std::string_view strand, GeneRecord& gene, const CodonTable&
     gene.left = static_cast<std::int32_t>(first);
 }
 
-void candidateStarts(std::string_view strand, const GeneRecord& gene, std::int32_t cap, const CodonTable& codons,
-                     const SiteWindow& window, std::vector<std::int32_t>& out) {
-    out.clear();
-    if (gene.left < 0) return;
-    for (std::int64_t p = gene.left; p < std::int64_t{gene.right} - 30 && static_cast<std::int64_t>(out.size()) < cap;
-         p += 3) {
-        if (!isStartCodonAt(strand, p, codons)) continue;
-        if (!isCleanWindow(strand, p - window.upstreamLength, window.span())) continue;
-        out.push_back(static_cast<std::int32_t>(p));
-    }
-}
-
 namespace {
 
 // The sites of trainingSites, found codon by codon.
@@ -109,6 +97,19 @@ __attribute__((target("avx2"))) inline std::uint32_t startCodonMask(const char* 
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(hit));
 }
 
+__attribute__((target("avx2"))) inline WideSiteTests wideSiteTests(const CodonTable& codons) {
+    WideSiteTests tests;
+    for (int h = 0; h < 4; ++h) {
+        alignas(16) char table[16];
+        for (int n = 0; n < 16; ++n) table[n] = codons.isStart[static_cast<std::size_t>(16 * h + n)] ? 1 : 0;
+        tests.startTables[h] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(table)));
+    }
+    return tests;
+}
+
+// A block of ten codons from an in-frame position: bits 0, 3, ..., 27 of its mask.
+constexpr std::uint32_t tenCodons = 0x09249249u;
+
 // Bits of the positions u..u+31 whose triplet is a base followed by TG.
 __attribute__((target("avx2"))) inline std::uint32_t startLikeMask(const char* text) {
     const __m256i hit = _mm256_and_si256(
@@ -118,6 +119,25 @@ __attribute__((target("avx2"))) inline std::uint32_t startLikeMask(const char* t
                          _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + 2)),
                                            _mm256_set1_epi8('2'))));
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(hit));
+}
+
+// The in-frame start codons from p on, below end, ten codons at a time while
+// the text lasts, handed to take until out holds cap; returns where the
+// codon-by-codon scan goes on.
+template <class Take>
+__attribute__((target("avx2"))) std::int64_t candidateStartsWide(std::string_view strand, std::int64_t p,
+                                                                 std::int64_t end, std::int32_t cap,
+                                                                 const CodonTable& codons, Take& take,
+                                                                 const std::vector<std::int32_t>& out) {
+    const WideSiteTests tests = wideSiteTests(codons);
+    const std::int64_t size = static_cast<std::int64_t>(strand.size());
+    for (; p + 27 < end && p + 34 <= size; p += 30) {
+        for (std::uint32_t bits = startCodonMask(strand.data() + p, tests) & tenCodons; bits != 0; bits &= bits - 1) {
+            if (static_cast<std::int64_t>(out.size()) >= cap) return end;
+            take(p + __builtin_ctz(bits));
+        }
+    }
+    return static_cast<std::int64_t>(out.size()) >= cap ? end : p;
 }
 
 __attribute__((target("avx2"))) void trainingSitesWide(std::string_view strand, const GeneRecord& gene,
@@ -144,14 +164,7 @@ __attribute__((target("avx2"))) void trainingSitesWide(std::string_view strand, 
             if (text[u + 2] == '2' && text[u + 1] == '3' && isStartLikeCodon(codonCodeAt(strand, u)))
                 take(SiteClass::UpstreamFalse, u);
     }
-    WideSiteTests tests;
-    for (int h = 0; h < 4; ++h) {
-        alignas(16) char table[16];
-        for (int n = 0; n < 16; ++n) table[n] = codons.isStart[static_cast<std::size_t>(16 * h + n)] ? 1 : 0;
-        tests.startTables[h] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(table)));
-    }
-    // Blocks of ten codons from the in-frame i: bits 0, 3, ..., 27.
-    constexpr std::uint32_t tenCodons = 0x09249249u;
+    const WideSiteTests tests = wideSiteTests(codons);
     std::int64_t i = left + 3;
     for (; i + 32 <= right; i += 30) {
         for (std::uint32_t bits = startCodonMask(text + i, tests) & tenCodons; bits != 0; bits &= bits - 1)
@@ -164,6 +177,23 @@ __attribute__((target("avx2"))) void trainingSitesWide(std::string_view strand, 
 #endif
 
 }  // namespace
+
+void candidateStarts(std::string_view strand, const GeneRecord& gene, std::int32_t cap, const CodonTable& codons,
+                     const SiteWindow& window, std::vector<std::int32_t>& out, InstructionSet set) {
+    out.clear();
+    if (gene.left < 0) return;
+    const std::int64_t end = std::int64_t{gene.right} - 30;
+    auto take = [&](std::int64_t p) {
+        if (isCleanWindow(strand, p - window.upstreamLength, window.span())) out.push_back(static_cast<std::int32_t>(p));
+    };
+    std::int64_t p = gene.left;
+#ifdef VELMORA_WIDE_SITES
+    if (useAvx2(set)) p = candidateStartsWide(strand, p, end, cap, codons, take, out);
+#endif
+    (void)set;
+    for (; p < end && static_cast<std::int64_t>(out.size()) < cap; p += 3)
+        if (isStartCodonAt(strand, p, codons)) take(p);
+}
 
 void trainingSites(std::string_view strand, const GeneRecord& gene, const CodonTable& codons,
                    const SiteWindow& window, std::int32_t maxOrder, std::vector<TrainingSite>& out,

@@ -79,9 +79,11 @@ void findFirstStart(std::string_view strand, GeneRecord& gene, const CodonTable&
 
 // The in-frame start codons from left on that lie more than 30 bases before
 // the stop codon and whose windows hold only bases, at most cap of them, in
-// ascending order. out is cleared first.
+// ascending order. out is cleared first. set: AVX2 tests ten codons at once;
+// the starts are the same.
 void candidateStarts(std::string_view strand, const GeneRecord& gene, std::int32_t cap, const CodonTable& codons,
-                     const SiteWindow& window, std::vector<std::int32_t>& out);
+                     const SiteWindow& window, std::vector<std::int32_t>& out,
+                     InstructionSet set = widestInstructionSet());
 
 // The training sites of a gene: upstream-false (ascending), downstream-false
 // (ascending), then the true site. Windows are not yet checked for non-base

@@ -146,10 +146,11 @@ TEST(TrainingSites, WindowsMustFitInsideTheText) {
     EXPECT_EQ(sitesOf(strand, gene(40, 376), window, 349).front().first, SiteClass::TrueSite);
 }
 
-TEST(TrainingSites, TheWideScanFindsTheSameSites) {
+TEST(TrainingSites, TheWideScansFindTheSameSitesAndCandidates) {
     VELMORA_REQUIRE(widestInstructionSet() == InstructionSet::Avx2, "the processor lacks AVX2: one scan only");
     // Random text with non-base symbols, codon sets of every kind, genes from
-    // the text's start to its end: the sites of both scans, in the same order.
+    // the text's start to its end: the sites and candidates of both scans, in
+    // the same order.
     std::mt19937 random(17);
     std::string strand(6000, '0');
     for (char& c : strand) c = random() % 97 == 0 ? '$' : static_cast<char>('0' + random() % 4);
@@ -169,6 +170,13 @@ TEST(TrainingSites, TheWideScanFindsTheSameSites) {
             EXPECT_EQ(portable[k].siteClass, wide[k].siteClass) << "trial " << trial << " site " << k;
             EXPECT_EQ(portable[k].windowStart, wide[k].windowStart) << "trial " << trial << " site " << k;
         }
+        // Every cap, the text's end right after the stop codon too.
+        const std::int32_t cap = trial % 3 == 0 ? 1000 : static_cast<std::int32_t>(random() % 8);
+        const std::string_view text = std::string_view(strand).substr(0, trial % 5 == 0 ? right + 3 : strand.size());
+        std::vector<std::int32_t> portableStarts, wideStarts;
+        candidateStarts(text, gene(left, right), cap, codons, window, portableStarts, InstructionSet::Portable);
+        candidateStarts(text, gene(left, right), cap, codons, window, wideStarts, InstructionSet::Avx2);
+        EXPECT_EQ(portableStarts, wideStarts) << "trial " << trial;
     }
 }
 
