@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <random>
 
 #include "support/model_fixtures.h"
@@ -162,17 +164,22 @@ TEST(TrainingSites, TheWideScansFindTheSameSitesAndCandidates) {
         const SiteWindow window{static_cast<std::int32_t>(random() % 40), static_cast<std::int32_t>(random() % 30),
                                 static_cast<std::int32_t>(random() % 3)};
         const std::int32_t maxOrder = window.order + static_cast<std::int32_t>(random() % 2);
+        // Some texts end right after the stop codon, in a block of their own,
+        // so that reading past them is caught by the address sanitizer.
+        const std::size_t length = trial % 5 == 0 ? static_cast<std::size_t>(right) + 3 : strand.size();
+        const std::unique_ptr<char[]> copy(new char[length]);
+        std::copy_n(strand.begin(), length, copy.get());
+        const std::string_view text(copy.get(), length);
         std::vector<TrainingSite> portable, wide;
-        trainingSites(strand, gene(left, right), codons, window, maxOrder, portable, InstructionSet::Portable);
-        trainingSites(strand, gene(left, right), codons, window, maxOrder, wide, InstructionSet::Avx2);
+        trainingSites(text, gene(left, right), codons, window, maxOrder, portable, InstructionSet::Portable);
+        trainingSites(text, gene(left, right), codons, window, maxOrder, wide, InstructionSet::Avx2);
         ASSERT_EQ(portable.size(), wide.size()) << "trial " << trial;
         for (std::size_t k = 0; k < portable.size(); ++k) {
             EXPECT_EQ(portable[k].siteClass, wide[k].siteClass) << "trial " << trial << " site " << k;
             EXPECT_EQ(portable[k].windowStart, wide[k].windowStart) << "trial " << trial << " site " << k;
         }
-        // Every cap, the text's end right after the stop codon too.
+        // Every cap.
         const std::int32_t cap = trial % 3 == 0 ? 1000 : static_cast<std::int32_t>(random() % 8);
-        const std::string_view text = std::string_view(strand).substr(0, trial % 5 == 0 ? right + 3 : strand.size());
         std::vector<std::int32_t> portableStarts, wideStarts;
         candidateStarts(text, gene(left, right), cap, codons, window, portableStarts, InstructionSet::Portable);
         candidateStarts(text, gene(left, right), cap, codons, window, wideStarts, InstructionSet::Avx2);
