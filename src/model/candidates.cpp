@@ -6,9 +6,7 @@
 #include "input/nucleotide_coding.h"
 #include "model/cpu_features.h"
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
+#include "model/codon_masks.h"
 
 namespace velmora {
 
@@ -61,65 +59,10 @@ void trainingSitesPortable(std::string_view strand, const GeneRecord& gene, cons
             out.push_back({SiteClass::DownstreamFalse, static_cast<std::int32_t>(i - window.upstreamLength)});
 }
 
-#if defined(__x86_64__) || defined(__i386__)
-#define VELMORA_WIDE_SITES 1
+#ifdef VELMORA_CODON_MASKS
 
-// The same sites found 32 positions at a time: a mask of the positions
-// whose triplet is a start codon (or start-like), read lowest first, so the
-// sites come in the same order.
-struct WideSiteTests {
-    __m256i startTables[4];  // isStart of the codes 16h .. 16h + 15, in both halves
-};
-
-__attribute__((target("avx2"))) inline __m256i digitsAt(const char* text) {
-    return _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(text)), _mm256_set1_epi8('0'));
-}
-
-// Bytes 0xFF where the digit is a base (0..3), 0 where it is the placeholder.
-__attribute__((target("avx2"))) inline __m256i baseMask(__m256i digits) {
-    return _mm256_cmpeq_epi8(_mm256_min_epu8(digits, _mm256_set1_epi8(3)), digits);
-}
-
-// Bits of the positions p..p+31 whose triplet is a start codon.
-__attribute__((target("avx2"))) inline std::uint32_t startCodonMask(const char* text, const WideSiteTests& tests) {
-    const __m256i first = digitsAt(text);
-    const __m256i second = digitsAt(text + 1);
-    const __m256i third = digitsAt(text + 2);
-    const __m256i bases = _mm256_and_si256(baseMask(first), _mm256_and_si256(baseMask(second), baseMask(third)));
-    // The low four bits of the code, 4 b + c, pick within the table its first digit a picks.
-    const __m256i low = _mm256_add_epi8(_mm256_slli_epi16(_mm256_and_si256(second, _mm256_set1_epi8(3)), 2),
-                                        _mm256_and_si256(third, _mm256_set1_epi8(3)));
-    __m256i start = _mm256_setzero_si256();
-    for (int h = 0; h < 4; ++h)
-        start = _mm256_or_si256(start, _mm256_and_si256(_mm256_shuffle_epi8(tests.startTables[h], low),
-                                                        _mm256_cmpeq_epi8(first, _mm256_set1_epi8(static_cast<char>(h)))));
-    const __m256i hit = _mm256_and_si256(bases, _mm256_cmpgt_epi8(start, _mm256_setzero_si256()));
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(hit));
-}
-
-__attribute__((target("avx2"))) inline WideSiteTests wideSiteTests(const CodonTable& codons) {
-    WideSiteTests tests;
-    for (int h = 0; h < 4; ++h) {
-        alignas(16) char table[16];
-        for (int n = 0; n < 16; ++n) table[n] = codons.isStart[static_cast<std::size_t>(16 * h + n)] ? 1 : 0;
-        tests.startTables[h] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(table)));
-    }
-    return tests;
-}
-
-// A block of ten codons from an in-frame position: bits 0, 3, ..., 27 of its mask.
-constexpr std::uint32_t tenCodons = 0x09249249u;
-
-// Bits of the positions u..u+31 whose triplet is a base followed by TG.
-__attribute__((target("avx2"))) inline std::uint32_t startLikeMask(const char* text) {
-    const __m256i hit = _mm256_and_si256(
-        baseMask(digitsAt(text)),
-        _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + 1)),
-                                           _mm256_set1_epi8('3')),
-                         _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + 2)),
-                                           _mm256_set1_epi8('2'))));
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(hit));
-}
+// The same sites found 32 positions at a time (see codon_masks.h), read
+// lowest first, so the sites come in the same order.
 
 // The in-frame start codons from p on, below end, ten codons at a time while
 // the text lasts, handed to take until out holds cap; returns where the
@@ -129,10 +72,10 @@ __attribute__((target("avx2"))) std::int64_t candidateStartsWide(std::string_vie
                                                                  std::int64_t end, std::int32_t cap,
                                                                  const CodonTable& codons, Take& take,
                                                                  const std::vector<std::int32_t>& out) {
-    const WideSiteTests tests = wideSiteTests(codons);
+    const CodonMaskTables tests = codonMaskTables(codons.isStart);
     const std::int64_t size = static_cast<std::int64_t>(strand.size());
     for (; p + 27 < end && p + 34 <= size; p += 30) {
-        for (std::uint32_t bits = startCodonMask(strand.data() + p, tests) & tenCodons; bits != 0; bits &= bits - 1) {
+        for (std::uint32_t bits = codonMask(strand.data() + p, tests) & tenCodons; bits != 0; bits &= bits - 1) {
             if (static_cast<std::int64_t>(out.size()) >= cap) return end;
             take(p + __builtin_ctz(bits));
         }
@@ -164,10 +107,10 @@ __attribute__((target("avx2"))) void trainingSitesWide(std::string_view strand, 
             if (text[u + 2] == '2' && text[u + 1] == '3' && isStartLikeCodon(codonCodeAt(strand, u)))
                 take(SiteClass::UpstreamFalse, u);
     }
-    const WideSiteTests tests = wideSiteTests(codons);
+    const CodonMaskTables tests = codonMaskTables(codons.isStart);
     std::int64_t i = left + 3;
     for (; i + 32 <= right; i += 30) {
-        for (std::uint32_t bits = startCodonMask(text + i, tests) & tenCodons; bits != 0; bits &= bits - 1)
+        for (std::uint32_t bits = codonMask(text + i, tests) & tenCodons; bits != 0; bits &= bits - 1)
             take(SiteClass::DownstreamFalse, i + __builtin_ctz(bits));
     }
     for (; i < right; i += 3)
@@ -187,7 +130,7 @@ void candidateStarts(std::string_view strand, const GeneRecord& gene, std::int32
         if (isCleanWindow(strand, p - window.upstreamLength, window.span())) out.push_back(static_cast<std::int32_t>(p));
     };
     std::int64_t p = gene.left;
-#ifdef VELMORA_WIDE_SITES
+#ifdef VELMORA_CODON_MASKS
     if (useAvx2(set)) p = candidateStartsWide(strand, p, end, cap, codons, take, out);
 #endif
     (void)set;
@@ -203,7 +146,7 @@ void trainingSites(std::string_view strand, const GeneRecord& gene, const CodonT
     const std::int64_t right = gene.right;
     // A gene without a start codon in its reading frame trains nothing.
     if (left < 0 || right - left <= 300) return;
-#ifdef VELMORA_WIDE_SITES
+#ifdef VELMORA_CODON_MASKS
     if (useAvx2(set))
         trainingSitesWide(strand, gene, codons, window, maxOrder, out);
     else
