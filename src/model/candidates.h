@@ -10,6 +10,7 @@
 
 #include "annotation/gene_record.h"
 #include "input/run_settings.h"
+#include "model/cpu_features.h"
 
 namespace velmora {
 
@@ -78,14 +79,18 @@ void findFirstStart(std::string_view strand, GeneRecord& gene, const CodonTable&
 
 // The in-frame start codons from left on that lie more than 30 bases before
 // the stop codon and whose windows hold only bases, at most cap of them, in
-// ascending order. out is cleared first.
+// ascending order. out is cleared first. set: AVX2 tests ten codons at once;
+// the starts are the same.
 void candidateStarts(std::string_view strand, const GeneRecord& gene, std::int32_t cap, const CodonTable& codons,
-                     const SiteWindow& window, std::vector<std::int32_t>& out);
+                     const SiteWindow& window, std::vector<std::int32_t>& out,
+                     InstructionSet set = widestInstructionSet());
 
 // The training sites of a gene: upstream-false (ascending), downstream-false
 // (ascending), then the true site. Windows are not yet checked for non-base
-// symbols. out is cleared first.
+// symbols. out is cleared first. set: AVX2 tests 32 positions at once; the
+// sites are the same.
 void trainingSites(std::string_view strand, const GeneRecord& gene, const CodonTable& codons,
-                   const SiteWindow& window, std::int32_t maxOrder, std::vector<TrainingSite>& out);
+                   const SiteWindow& window, std::int32_t maxOrder, std::vector<TrainingSite>& out,
+                   InstructionSet set = widestInstructionSet());
 
 }  // namespace velmora

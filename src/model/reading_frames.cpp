@@ -6,12 +6,43 @@
 #include <string>
 #include <tuple>
 
+#include "model/codon_masks.h"
 #include "model/parallel_blocks.h"
 
 namespace velmora {
 
+namespace {
+
+#ifdef VELMORA_CODON_MASKS
+// The scan back from n of findFirstStarts, ten codons at a time while the
+// block lies above limit and inside the text: found becomes the lowest start
+// codon above the first stop codon met. Returns where the codon-by-codon scan
+// goes on: at that stop codon (where it ends at once), or below the blocks.
+__attribute__((target("avx2"))) std::int64_t scanBackWide(std::string_view strand, std::int64_t n, std::int64_t limit,
+                                                          const CodonMaskTables& startTables,
+                                                          const CodonMaskTables& stopTables, std::int64_t& found) {
+    const std::int64_t size = static_cast<std::int64_t>(strand.size());
+    for (; n - 27 > limit && n - 27 >= 0 && n + 7 <= size; n -= 30) {
+        const std::int64_t base = n - 27;
+        const std::uint32_t stops = codonMask(strand.data() + base, stopTables) & tenCodons;
+        std::uint32_t starts = codonMask(strand.data() + base, startTables) & tenCodons;
+        if (stops != 0) {
+            // Scanning down, the highest stop comes first; only the starts above it count.
+            const int stop = 31 - __builtin_clz(stops);
+            starts &= ~((std::uint32_t{2} << stop) - 1);
+            if (starts != 0) found = base + __builtin_ctz(starts);
+            return base + stop;
+        }
+        if (starts != 0) found = base + __builtin_ctz(starts);
+    }
+    return n;
+}
+#endif
+
+}  // namespace
+
 std::vector<std::int32_t> findFirstStarts(const BaseComposition& composition, const std::vector<GeneRecord>& genes,
-                                          const CodonTable& codons, std::int32_t threads) {
+                                          const CodonTable& codons, std::int32_t threads, InstructionSet set) {
     std::vector<std::int32_t> firstStarts(genes.size(), -1);
     std::vector<std::size_t> order(genes.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
@@ -29,6 +60,16 @@ std::vector<std::int32_t> findFirstStarts(const BaseComposition& composition, co
         if (i == 0 || groupOf(order[i]) != groupOf(order[i - 1])) groupBegins.push_back(i);
     groupBegins.push_back(order.size());
     const std::size_t groups = groupBegins.size() - 1;
+    const bool wide = useAvx2(set);
+    (void)wide;
+#ifdef VELMORA_CODON_MASKS
+    CodonMaskTables startTables{};
+    CodonMaskTables stopTables{};
+    if (wide) {
+        startTables = codonMaskTables(codons.isStart);
+        stopTables = codonMaskTables(codons.isStop);
+    }
+#endif
     forEachBlock(workerCount(threads, groups, 1), groups, [&](std::size_t, std::size_t, std::size_t begin, std::size_t end) {
         for (std::size_t k = begin; k < end; ++k) {
             const GeneRecord& first = genes[order[groupBegins[k]]];
@@ -41,6 +82,9 @@ std::vector<std::int32_t> findFirstStarts(const BaseComposition& composition, co
                 std::int64_t found = -1;
                 std::int64_t n = right - 3;
                 const std::int64_t limit = previousRight >= 0 ? previousRight - 3 : -1;
+#ifdef VELMORA_CODON_MASKS
+                if (wide) n = scanBackWide(strand, n, limit, startTables, stopTables, found);
+#endif
                 for (; n >= 0 && n > limit; n -= 3) {
                     const int code = codonCodeAt(strand, n);
                     if (code < 0) continue;

@@ -11,13 +11,16 @@
 #include "input/base_composition.h"
 #include "input/failure.h"
 #include "model/candidates.h"
+#include "model/cpu_features.h"
 
 namespace velmora {
 
 // For each gene (strand frame), what findFirstStart would set its left to;
-// threads: workers over the frames (0: every core).
+// threads: workers over the frames (0: every core). set: AVX2 tests ten
+// codons at once; the starts are the same.
 std::vector<std::int32_t> findFirstStarts(const BaseComposition& composition, const std::vector<GeneRecord>& genes,
-                                          const CodonTable& codons, std::int32_t threads = 1);
+                                          const CodonTable& codons, std::int32_t threads = 1,
+                                          InstructionSet set = widestInstructionSet());
 
 // Every gene's candidates (candidateStarts without a cap, from its first
 // start, windows checked for window's order), gene after gene.

@@ -8,7 +8,9 @@
 
 #include "annotation/gene_record.h"
 #include "input/base_composition.h"
+#include "model/aligned_allocator.h"
 #include "model/candidates.h"
+#include "model/cpu_features.h"
 #include "model/reading_frames.h"
 #include "model/site_model.h"
 #include "velmora/correction.h"
@@ -20,8 +22,9 @@ namespace velmora {
 // taken out of the per-candidate loop once per pass; the three classes' cells
 // of one (code, position) sit side by side, in SiteClass order.
 struct ScoringModels {
-    // cell (code, i) - ln M(context of code, i) of class m, at (i * rows + code) * 4 + m; cell 3 is 0
-    std::vector<double> conditional;
+    // cell (code, i) - ln M(context of code, i) of class m, at (i * rows + code) * 4 + m; cell 3 is 0.
+    // Aligned so that no cell crosses a cache line.
+    std::vector<double, AlignedAllocator<double, 64>> conditional;
     // ln M(context, 0) of class m by context code (a code with its last digit 0), at context * 3 + m
     std::vector<double> firstContext;
     double logTrueWeight = 0;
@@ -48,18 +51,29 @@ struct ClassScores {
     double downstream = 0;
 };
 
+// Posteriors from the three class scores; the largest score is taken out
+// before exponentiating, so the triple is defined where the plain
+// exponentials would overflow or underflow.
+PosteriorTriple posteriorsOf(const ClassScores& scores);
+
 // The scores of the candidates at positions[0, count): one scorer for every
 // caller, running several windows side by side; each candidate's sums are
 // added in window order, so its scores do not depend on its neighbours.
 void classScoresOfMany(const ScoringModels& models, std::string_view strand, const std::int32_t* positions,
                        std::size_t count, ClassScores* scores);
 
+// The scores of the windows whose first digits are at windows[0, count), each
+// clean and whole inside its strand. Windows may come from different strands;
+// a batch of many is scored faster than the same windows a few at a time.
+// With AVX2 a lane adds a cell as one vector of four, otherwise as two pairs;
+// both give the same bits.
+void classScoresOfWindows(const ScoringModels& models, const char* const* windows, std::size_t count,
+                          ClassScores* scores, InstructionSet set = widestInstructionSet());
+
 // classScoresOfMany of the one candidate at p.
 ClassScores classScores(const ScoringModels& models, std::string_view strand, std::int64_t p);
 
-// Posteriors of the candidate at p; the largest score is taken out before
-// exponentiating, so the triple is defined where the plain exponentials would
-// overflow or underflow.
+// posteriorsOf the candidate at p.
 PosteriorTriple classPosteriors(const ScoringModels& models, std::string_view strand, std::int64_t p);
 
 // classPosteriors of the candidates at positions[0, count), by the same scorer.

@@ -13,6 +13,7 @@
 #include "input/base_composition.h"
 #include "input/failure.h"
 #include "model/candidates.h"
+#include "model/cpu_features.h"
 #include "model/site_model.h"
 
 namespace velmora {
@@ -50,10 +51,19 @@ struct CascadeCounts {
 
 CascadeCounts emptyCascadeCounts(const SiteWindow& window, std::int32_t maxOrder);
 
-// countGeneSites for every order 0..maxOrder at once (window.order is not read).
+// countGeneSites for every order 0..maxOrder at once (window.order is not
+// read). set: AVX2 works out the cells of eight columns at once; the counts
+// are the same.
 void countCascadeSites(CascadeCounts& counts, std::string_view strand, const GeneRecord& gene,
                        const CodonTable& codons, const SiteWindow& window, int sign,
-                       std::vector<TrainingSite>& sites);
+                       std::vector<TrainingSite>& sites, InstructionSet set = widestInstructionSet());
+
+// countCascadeSites of before removed and of after (the same gene with
+// another left) added, in one step that counts only the sites the two do not share.
+void moveCascadeSites(CascadeCounts& counts, std::string_view strand, const GeneRecord& before,
+                      const GeneRecord& after, const CodonTable& codons, const SiteWindow& window,
+                      std::vector<TrainingSite>& beforeSites, std::vector<TrainingSite>& afterSites,
+                      InstructionSet set = widestInstructionSet());
 
 // Adds delta to counts and clears delta.
 void addCascadeCounts(CascadeCounts& counts, CascadeCounts& delta);

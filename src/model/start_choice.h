@@ -3,6 +3,7 @@
 // candidates, or with the extended choice the best V among all of them. The
 // one rule of training passes and of scoring with a model file.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -32,5 +33,24 @@ void choosePassStart(GeneRecord& gene, const PassGene& passGene, std::size_t g, 
                      const ScoringModels& models, const std::vector<std::int32_t>& pool, std::size_t cap,
                      ExtendedState* state, const ExtendedTerms* terms, const CandidateRange* range,
                      std::vector<PosteriorTriple>& triples, std::vector<double>& values);
+
+// The candidates of gene g that the pass scores: all of them with the
+// extended choice, else at most cap.
+inline std::size_t passCandidateCount(const PassGene& passGene, std::size_t cap, bool extended) {
+    return extended ? passGene.candidateCount : std::min(passGene.candidateCount, cap);
+}
+
+// choosePassStart with the scores of gene g's passCandidateCount candidates
+// already at scores, scored by the caller; triples and values are scratch.
+void choosePassStart(GeneRecord& gene, const PassGene& passGene, std::size_t g, const std::vector<std::int32_t>& pool,
+                     std::size_t cap, ExtendedState* state, const ExtendedTerms* terms, const CandidateRange* range,
+                     const ClassScores* scores, std::vector<PosteriorTriple>& triples, std::vector<double>& values);
+
+// The plain choice among count candidates: the first with the highest true
+// posterior (a NaN one never), or -1 when none; triple receives its
+// posteriors. From the scores, only the candidates that could win have
+// their posteriors worked out; the choice is the same.
+int choosePlainCandidate(const PosteriorTriple* triples, std::size_t count);
+int choosePlainCandidate(const ClassScores* scores, std::size_t count, PosteriorTriple& triple);
 
 }  // namespace velmora

@@ -1,6 +1,7 @@
 #include "model/training.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 
 #include "model/parallel_blocks.h"
@@ -65,7 +66,14 @@ StageResult trainStage(ModelParameters& parameters, const BaseComposition& compo
     std::vector<CascadeCounts> workerCounts(workers, emptyCascadeCounts(window, maxOrder));
     SiteCounts counts;
     std::vector<std::vector<TrainingSite>> workerSites(workers);
-    std::vector<std::vector<PosteriorTriple>> workerTriples(workers);
+    std::vector<std::vector<TrainingSite>> workerOtherSites(workers);
+    struct PassScratch {
+        std::vector<const char*> windows;       // the block's windows to score, gene by gene
+        std::vector<ClassScores> scores;        // their scores
+        std::vector<PosteriorTriple> triples;   // scratch of the choice
+        std::vector<std::size_t> firstWindow;   // per gene of the block: its first window
+    };
+    std::vector<PassScratch> workerScratch(workers);
     std::vector<std::vector<double>> workerValues(workers);
     std::vector<std::size_t> blockUnchanged(blockCount(genes.size()));
     for (int pass = 0; pass < maxIterations;) {
@@ -80,9 +88,10 @@ StageResult trainStage(ModelParameters& parameters, const BaseComposition& compo
                 if (countedLeft[g] != notCounted) {
                     GeneRecord before = gene;
                     before.left = countedLeft[g];
-                    countCascadeSites(own, strand, before, codons, window, -1, sites);
+                    moveCascadeSites(own, strand, before, gene, codons, window, sites, workerOtherSites[worker]);
+                } else {
+                    countCascadeSites(own, strand, gene, codons, window, +1, sites);
                 }
-                countCascadeSites(own, strand, gene, codons, window, +1, sites);
                 countedLeft[g] = gene.left;
             }
         });
@@ -96,13 +105,41 @@ StageResult trainStage(ModelParameters& parameters, const BaseComposition& compo
 
         forEachBlock(workers, genes.size(), [&](std::size_t worker, std::size_t block, std::size_t begin,
                                                 std::size_t end) {
-            std::vector<PosteriorTriple>& triples = workerTriples[worker];
+            // The block's windows are scored as one batch, then each gene chooses.
+            PassScratch& scratch = workerScratch[worker];
+            scratch.windows.clear();
+            scratch.firstWindow.clear();
+            const std::size_t span = static_cast<std::size_t>(window.span());
+            std::uintptr_t fetchedLine = 0;
+            for (std::size_t g = begin; g < end; ++g) {
+                scratch.firstWindow.push_back(scratch.windows.size());
+                if (!stageGenes[g].scored) continue;
+                const std::size_t count = passCandidateCount(stageGenes[g], cap, extended != nullptr);
+                const char* strand =
+                    recordStrand(composition, static_cast<std::size_t>(genes[g].record), genes[g].forward).data();
+                const std::int32_t* positions = pool.data() + stageGenes[g].firstCandidate;
+                for (std::size_t c = 0; c < count; ++c) {
+                    const char* digits = strand + (positions[c] - window.upstreamLength);
+                    // The lines a gene's windows read are fetched from memory
+                    // while the rest are listed, each line once.
+                    const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(digits) + span - 1) / 64;
+                    if (last != fetchedLine) {
+                        if (reinterpret_cast<std::uintptr_t>(digits) / 64 != fetchedLine) __builtin_prefetch(digits);
+                        __builtin_prefetch(digits + span - 1);
+                        fetchedLine = last;
+                    }
+                    scratch.windows.push_back(digits);
+                }
+            }
+            scratch.scores.resize(scratch.windows.size());
+            classScoresOfWindows(models, scratch.windows.data(), scratch.windows.size(), scratch.scores.data());
             std::size_t unchanged = 0;
             for (std::size_t g = begin; g < end; ++g) {
                 GeneRecord& gene = genes[g];
-                choosePassStart(gene, stageGenes[g], g, composition, models, pool, cap,
-                                extended ? &extended->state : nullptr, extended ? &extended->terms : nullptr,
-                                extended ? &ranges[g] : nullptr, triples, workerValues[worker]);
+                choosePassStart(gene, stageGenes[g], g, pool, cap, extended ? &extended->state : nullptr,
+                                extended ? &extended->terms : nullptr, extended ? &ranges[g] : nullptr,
+                                scratch.scores.data() + scratch.firstWindow[g - begin], scratch.triples,
+                                workerValues[worker]);
                 if (gene.left == gene.previousLeft && gene.right == gene.previousRight) ++unchanged;
             }
             blockUnchanged[block] = unchanged;

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <random>
+
 #include "support/model_fixtures.h"
+#include "support/test_support.h"
 
 namespace velmora {
 namespace {
@@ -141,6 +146,45 @@ TEST(TrainingSites, WindowsMustFitInsideTheText) {
     const std::string strand = strandWith(400, {{20, ATG}, {40, ATG}, {376, TAA}});
     EXPECT_EQ(sitesOf(strand, gene(40, 376), window, 348).front().first, SiteClass::UpstreamFalse);
     EXPECT_EQ(sitesOf(strand, gene(40, 376), window, 349).front().first, SiteClass::TrueSite);
+}
+
+TEST(TrainingSites, TheWideScansFindTheSameSitesAndCandidates) {
+    VELMORA_REQUIRE(widestInstructionSet() == InstructionSet::Avx2, "the processor lacks AVX2: one scan only");
+    // Random text with non-base symbols, codon sets of every kind, genes from
+    // the text's start to its end: the sites and candidates of both scans, in
+    // the same order.
+    std::mt19937 random(17);
+    std::string strand(6000, '0');
+    for (char& c : strand) c = random() % 97 == 0 ? '$' : static_cast<char>('0' + random() % 4);
+    for (int trial = 0; trial < 400; ++trial) {
+        CodonTable codons;
+        for (std::size_t code = 0; code < 64; ++code) codons.isStart[code] = random() % (trial % 4 == 0 ? 2 : 12) == 0;
+        const std::int32_t left = static_cast<std::int32_t>(random() % 5000);
+        const std::int32_t right = std::min<std::int32_t>(5997, left + 301 + static_cast<std::int32_t>(random() % 900));
+        const SiteWindow window{static_cast<std::int32_t>(random() % 40), static_cast<std::int32_t>(random() % 30),
+                                static_cast<std::int32_t>(random() % 3)};
+        const std::int32_t maxOrder = window.order + static_cast<std::int32_t>(random() % 2);
+        // Some texts end right after the stop codon, in a block of their own,
+        // so that reading past them is caught by the address sanitizer.
+        const std::size_t length = trial % 5 == 0 ? static_cast<std::size_t>(right) + 3 : strand.size();
+        const std::unique_ptr<char[]> copy(new char[length]);
+        std::copy_n(strand.begin(), length, copy.get());
+        const std::string_view text(copy.get(), length);
+        std::vector<TrainingSite> portable, wide;
+        trainingSites(text, gene(left, right), codons, window, maxOrder, portable, InstructionSet::Portable);
+        trainingSites(text, gene(left, right), codons, window, maxOrder, wide, InstructionSet::Avx2);
+        ASSERT_EQ(portable.size(), wide.size()) << "trial " << trial;
+        for (std::size_t k = 0; k < portable.size(); ++k) {
+            EXPECT_EQ(portable[k].siteClass, wide[k].siteClass) << "trial " << trial << " site " << k;
+            EXPECT_EQ(portable[k].windowStart, wide[k].windowStart) << "trial " << trial << " site " << k;
+        }
+        // Every cap.
+        const std::int32_t cap = trial % 3 == 0 ? 1000 : static_cast<std::int32_t>(random() % 8);
+        std::vector<std::int32_t> portableStarts, wideStarts;
+        candidateStarts(text, gene(left, right), cap, codons, window, portableStarts, InstructionSet::Portable);
+        candidateStarts(text, gene(left, right), cap, codons, window, wideStarts, InstructionSet::Avx2);
+        EXPECT_EQ(portableStarts, wideStarts) << "trial " << trial;
+    }
 }
 
 }  // namespace

@@ -34,18 +34,28 @@ TEST(ReadingFrames, TheSweepFindsWhatTheScanBackFinds) {
         genes.push_back(gene);
     }
     genes.push_back(genes.front());  // the same gene twice
-    const CodonTable codons = standardCodons();
-    const std::vector<std::int32_t> swept = findFirstStarts(composition, genes, codons);
-    ASSERT_EQ(swept.size(), genes.size());
-    int withStart = 0;
-    for (std::size_t g = 0; g < genes.size(); ++g) {
-        GeneRecord scanned = genes[g];
-        findFirstStart(recordStrand(composition, static_cast<std::size_t>(scanned.record), scanned.forward), scanned,
-                       codons);
-        ASSERT_EQ(swept[g], scanned.left) << "gene " << g;
-        withStart += scanned.left >= 0;
-    }
-    EXPECT_GT(withStart, 1000);
+    // The standard codons, and sets whose frames run long: one stop codon and
+    // many starts, or stops that are starts too.
+    CodonTable fewStops = standardCodons();
+    fewStops.isStop = {};
+    fewStops.isStop[48] = true;  // TAA
+    for (int code = 0; code < 64; code += 5) fewStops.isStart[static_cast<std::size_t>(code)] = true;
+    CodonTable overlapping = standardCodons();
+    overlapping.isStart[48] = true;
+    for (const CodonTable& codons : {standardCodons(), fewStops, overlapping})
+        for (const InstructionSet set : {InstructionSet::Portable, widestInstructionSet()}) {
+            const std::vector<std::int32_t> swept = findFirstStarts(composition, genes, codons, 1, set);
+            ASSERT_EQ(swept.size(), genes.size());
+            int withStart = 0;
+            for (std::size_t g = 0; g < genes.size(); ++g) {
+                GeneRecord scanned = genes[g];
+                findFirstStart(recordStrand(composition, static_cast<std::size_t>(scanned.record), scanned.forward),
+                               scanned, codons);
+                ASSERT_EQ(swept[g], scanned.left) << "gene " << g;
+                withStart += scanned.left >= 0;
+            }
+            EXPECT_GT(withStart, 1000);
+        }
 }
 
 TEST(ReadingFrames, FramesTooLongToWalkAreRefused) {

@@ -240,16 +240,40 @@ TEST(SiteCounts, TheCascadeCountsOfEachOrderAreThoseOfACountAtThatOrder) {
     const BaseComposition composition = buildBaseComposition(buildEncodedGenome(encodeSequence(letters)));
     auto strandOf = [&](const GeneRecord& gene) { return recordStrand(composition, 0, gene.forward); };
     std::vector<TrainingSite> sites;
-    CascadeCounts cascade = emptyCascadeCounts(window, maxOrder);
-    for (const GeneRecord& gene : genes) countCascadeSites(cascade, strandOf(gene), gene, codons, window, +1, sites);
-    // Moving genes and adding worker deltas keeps them so.
-    CascadeCounts delta = emptyCascadeCounts(window, maxOrder);
-    for (std::size_t g = 0; g < genes.size(); g += 7) {
-        countCascadeSites(delta, strandOf(genes[g]), genes[g], codons, window, -1, sites);
-        genes[g].left += 3 * static_cast<std::int32_t>(g % 5 + 1);
-        countCascadeSites(delta, strandOf(genes[g]), genes[g], codons, window, +1, sites);
+    std::vector<TrainingSite> otherSites;
+    const std::vector<GeneRecord> initial = genes;
+    for (std::size_t g = 0; g < genes.size(); g += 7) genes[g].left += 3 * static_cast<std::int32_t>(g % 5 + 1);
+    // Counted by either instruction set; the moved genes removed and added
+    // again, or moved in one step that counts only the sites that differ.
+    auto cascadeOf = [&](InstructionSet set, bool inOneStep) {
+        CascadeCounts cascade = emptyCascadeCounts(window, maxOrder);
+        for (const GeneRecord& gene : initial)
+            countCascadeSites(cascade, strandOf(gene), gene, codons, window, +1, sites, set);
+        // Moving genes and adding worker deltas keeps them so.
+        CascadeCounts delta = emptyCascadeCounts(window, maxOrder);
+        for (std::size_t g = 0; g < genes.size(); g += 7) {
+            if (inOneStep) {
+                moveCascadeSites(delta, strandOf(genes[g]), initial[g], genes[g], codons, window, sites, otherSites,
+                                 set);
+            } else {
+                countCascadeSites(delta, strandOf(genes[g]), initial[g], codons, window, -1, sites, set);
+                countCascadeSites(delta, strandOf(genes[g]), genes[g], codons, window, +1, sites, set);
+            }
+        }
+        addCascadeCounts(cascade, delta);
+        return cascade;
+    };
+    const CascadeCounts cascade = cascadeOf(InstructionSet::Portable, false);
+    for (const InstructionSet set : {InstructionSet::Portable, widestInstructionSet()}) {
+        const CascadeCounts moved = cascadeOf(set, true);
+        EXPECT_EQ(moved.top.cells, cascade.top.cells);
+        EXPECT_EQ(moved.top.upstreamBases, cascade.top.upstreamBases);
+        EXPECT_EQ(moved.top.upstreamPositions, cascade.top.upstreamPositions);
+        for (std::size_t k = 0; k < cascade.partial.size(); ++k) {
+            EXPECT_EQ(moved.partial[k].cells, cascade.partial[k].cells);
+            EXPECT_EQ(moved.partial[k].upstreamBases, cascade.partial[k].upstreamBases);
+        }
     }
-    addCascadeCounts(cascade, delta);
     std::int64_t partialWindows = 0;
     for (std::int32_t order = 0; order <= maxOrder; ++order) {
         SCOPED_TRACE("order " + std::to_string(order));
@@ -270,6 +294,12 @@ TEST(SiteCounts, TheCascadeCountsOfEachOrderAreThoseOfACountAtThatOrder) {
                 for (const std::uint32_t cell : cells) partialWindows += cell;
     }
     EXPECT_GT(partialWindows, 0);  // the fixture reaches the windows kept apart
+    // The AVX2 counter, removing and adding.
+    VELMORA_REQUIRE(widestInstructionSet() == InstructionSet::Avx2, "the processor lacks AVX2: one counter only");
+    const CascadeCounts wide = cascadeOf(InstructionSet::Avx2, false);
+    EXPECT_EQ(wide.top.cells, cascade.top.cells);
+    EXPECT_EQ(wide.top.upstreamBases, cascade.top.upstreamBases);
+    EXPECT_EQ(wide.top.upstreamPositions, cascade.top.upstreamPositions);
 }
 
 }  // namespace
