@@ -39,20 +39,6 @@ CommandResult runLimited(const std::string& program, const std::vector<std::stri
 #endif
 }
 
-std::string gzipMember(const std::string& text) {
-    z_stream stream{};
-    EXPECT_EQ(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    std::string packed(deflateBound(&stream, static_cast<uLong>(text.size())), '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    stream.avail_in = static_cast<uInt>(text.size());
-    stream.next_out = reinterpret_cast<Bytef*>(packed.data());
-    stream.avail_out = static_cast<uInt>(packed.size());
-    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-    packed.resize(stream.total_out);
-    deflateEnd(&stream);
-    return packed;
-}
-
 std::string repeated(const std::string& text, std::size_t times) {
     std::string out;
     out.reserve(text.size() * times);
@@ -127,8 +113,8 @@ TEST(BoundedReading, GzipBombsStopAtTheGenomeBoundInLittleMemory) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string member = gzipMember(c.block);
-        std::string bomb = gzipMember(c.head);
+        const std::string member = testing::gzipMember(c.block);
+        std::string bomb = testing::gzipMember(c.head);
         for (int i = 0; i < 1024; ++i) bomb += member;
         testing::writeFile(folder.dir.file("bomb.fa.gz"), bomb);
         const CommandResult result =
@@ -142,8 +128,8 @@ TEST(BoundedReading, GzipBombsStopAtTheGenomeBoundInLittleMemory) {
 
 TEST(BoundedReading, AGzipGenomeIsReadWholeOrRefused) {
     Folder folder;
-    const std::string first = gzipMember(">chr\n" + testing::randomBases(3000, 11) + "\n");
-    const std::string second = gzipMember(">plasmid\n" + testing::randomBases(900, 12) + "\n");
+    const std::string first = testing::gzipMember(">chr\n" + testing::randomBases(3000, 11) + "\n");
+    const std::string second = testing::gzipMember(">plasmid\n" + testing::randomBases(900, 12) + "\n");
     std::string damaged = first + second;
     damaged[first.size()] = '\0';
     const struct {

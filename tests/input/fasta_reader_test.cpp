@@ -30,21 +30,6 @@ FastaRun readPath(const std::string& path) {
     return run;
 }
 
-// One gzip member of text at zlib's fastest level.
-std::string fastGzip(const std::string& text) {
-    z_stream stream{};
-    EXPECT_EQ(deflateInit2(&stream, 1, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    std::string packed(deflateBound(&stream, static_cast<uLong>(text.size())), '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    stream.avail_in = static_cast<uInt>(text.size());
-    stream.next_out = reinterpret_cast<Bytef*>(packed.data());
-    stream.avail_out = static_cast<uInt>(packed.size());
-    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-    packed.resize(stream.total_out);
-    deflateEnd(&stream);
-    return packed;
-}
-
 bool isFastaBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
 
 FastaRun readText(const std::string& text) {
@@ -180,9 +165,10 @@ TEST(FastaReader, EveryLayoutCodesAsLineByLine) {
         writeFile(dir.file("g.fa"), c.text);
         std::vector<const char*> files{"g.fa"};
         if (c.packed) {
-            writeFile(dir.file("g1.fa.gz"), fastGzip(c.text));
+            writeFile(dir.file("g1.fa.gz"), testing::gzipMember(c.text, 1));
             writeFile(dir.file("g.fa.gz"),
-                      fastGzip(c.text.substr(0, c.text.size() / 2)) + fastGzip(c.text.substr(c.text.size() / 2)));
+                      testing::gzipMember(c.text.substr(0, c.text.size() / 2), 1) +
+                          testing::gzipMember(c.text.substr(c.text.size() / 2), 1));
             files.insert(files.end(), {"g1.fa.gz", "g.fa.gz"});
         }
         for (const char* file : files) {

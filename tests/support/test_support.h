@@ -29,6 +29,8 @@ private:
 void writeFile(const std::string& path, const std::string& content);
 std::string readFile(const std::string& path);
 void writeGzipFile(const std::string& path, const std::string& content);
+// One gzip member of text, so that tests can join members and damage them.
+std::string gzipMember(const std::string& text, int level = 9);
 
 struct CommandResult {
     int status = 0;           // exit status (0..255), or -1 when the process did not exit normally
