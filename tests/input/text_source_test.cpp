@@ -10,8 +10,8 @@
 
 namespace velmora {
 namespace {
-using testing::gzipMember;
 
+using testing::gzipMember;
 using testing::ScratchDir;
 
 struct Reading {
