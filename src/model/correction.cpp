@@ -1,6 +1,7 @@
 #include "velmora/correction.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -35,8 +36,31 @@ void report(const ProgressSink& progress, ProgressEvent::Kind kind, std::int32_t
 
 }  // namespace
 
+namespace {
+
+// Symbols per block of the strand check.
+constexpr std::size_t checkBlock = std::size_t{1} << 20;
+
+// Counts of bases and placeholders of symbols[0, n), byte counters over runs of
+// 255, which the compiler turns into vector code.
+void countSymbolKinds(const unsigned char* symbols, std::size_t n, std::size_t& bases, std::size_t& placeholders) {
+    for (std::size_t begin = 0; begin < n; begin += 255) {
+        const std::size_t end = std::min(n, begin + 255);
+        std::uint8_t blockBases = 0;
+        std::uint8_t blockPlaceholders = 0;
+        for (std::size_t i = begin; i < end; ++i) {
+            blockBases += static_cast<std::uint8_t>(static_cast<std::uint8_t>(symbols[i] - '0') < 4);
+            blockPlaceholders += static_cast<std::uint8_t>(symbols[i] == static_cast<unsigned char>(nonBaseSymbol));
+        }
+        bases += blockBases;
+        placeholders += blockPlaceholders;
+    }
+}
+
+}  // namespace
+
 // The records must cover the strands, which recordStrand reads without checking.
-StageResult checkGenome(const BaseComposition& genome) {
+StageResult checkGenome(const BaseComposition& genome, std::int32_t threads) {
     const std::size_t size = genome.forwardStrand.size();
     if (genome.records.empty()) return fail("the genome has no sequence record");
     if (genome.reverseStrand.size() != size || static_cast<std::size_t>(std::max(genome.length, 0)) != size)
@@ -45,28 +69,25 @@ StageResult checkGenome(const BaseComposition& genome) {
         if (record.offset > size || record.length > size - record.offset)
             return fail("genome record " + record.id + " reaches past the end of the sequence");
     // The tables are indexed by base digit: any other symbol but the non-base one would read outside them.
-    std::size_t nonBase = 0;
-    for (const std::string* strand : {&genome.forwardStrand, &genome.reverseStrand}) {
-        // Byte counters over blocks of 255, which the compiler turns into vector code.
-        const unsigned char* symbols = reinterpret_cast<const unsigned char*>(strand->data());
-        std::size_t bases = 0;
-        std::size_t placeholders = 0;
-        for (std::size_t begin = 0; begin < strand->size(); begin += 255) {
-            const std::size_t end = std::min(strand->size(), begin + 255);
-            std::uint8_t blockBases = 0;
-            std::uint8_t blockPlaceholders = 0;
-            for (std::size_t i = begin; i < end; ++i) {
-                blockBases += static_cast<std::uint8_t>(static_cast<std::uint8_t>(symbols[i] - '0') < 4);
-                blockPlaceholders += static_cast<std::uint8_t>(symbols[i] == static_cast<unsigned char>(nonBaseSymbol));
-            }
-            bases += blockBases;
-            placeholders += blockPlaceholders;
-        }
-        if (bases + placeholders != strand->size())
-            return fail("the genome holds symbols that are not coded bases (readGenome codes them)");
-        nonBase += placeholders;
-    }
-    if (static_cast<std::int64_t>(nonBase) != 2 * genome.nonBaseSymbols)
+    // Both strands are split into the same blocks; the counts are integers, so their order does not matter.
+    const std::size_t blocks = blockCount(size, checkBlock);
+    std::vector<std::array<std::size_t, 4>> blockCounts(blocks);  // bases and placeholders of each strand
+    const auto* forward = reinterpret_cast<const unsigned char*>(genome.forwardStrand.data());
+    const auto* reverse = reinterpret_cast<const unsigned char*>(genome.reverseStrand.data());
+    forEachBlock(
+        workerCount(threads, size, checkBlock), size,
+        [&](std::size_t, std::size_t block, std::size_t begin, std::size_t end) {
+            std::array<std::size_t, 4>& counts = blockCounts[block];
+            countSymbolKinds(forward + begin, end - begin, counts[0], counts[1]);
+            countSymbolKinds(reverse + begin, end - begin, counts[2], counts[3]);
+        },
+        checkBlock);
+    std::array<std::size_t, 4> counts{};
+    for (const std::array<std::size_t, 4>& block : blockCounts)
+        for (std::size_t k = 0; k < 4; ++k) counts[k] += block[k];
+    if (counts[0] + counts[1] != size || counts[2] + counts[3] != size)
+        return fail("the genome holds symbols that are not coded bases (readGenome codes them)");
+    if (static_cast<std::int64_t>(counts[1] + counts[3]) != 2 * genome.nonBaseSymbols)
         return fail("the genome's count of symbols other than A, C, G, T does not match its sequence");
     return std::nullopt;
 }
@@ -146,7 +167,7 @@ StageResult prepareRun(const BaseComposition& genome, const std::vector<GeneReco
                        const RunSettings& settings, PreparedRun& prepared) {
     if (StageResult failure = checkRunBounds(settings)) return failure;
     if (StageResult failure = checkCodonSets(settings)) return failure;
-    if (StageResult failure = checkGenome(genome)) return failure;
+    if (StageResult failure = checkGenome(genome, settings.threads)) return failure;
     if (StageResult failure = checkGenes(genome, genes)) return failure;
     prepared.working = genes;
     toStrandFrame(prepared.working, recordLengthsOf(genome));

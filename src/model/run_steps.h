@@ -16,7 +16,7 @@
 namespace velmora {
 
 // The records cover the strands and the strands hold only coded symbols.
-StageResult checkGenome(const BaseComposition& genome);
+StageResult checkGenome(const BaseComposition& genome, std::int32_t threads = 1);
 
 // The genes a gene list may hold (keepGene), each on a record of the genome.
 StageResult checkGenes(const BaseComposition& genome, const std::vector<GeneRecord>& genes);
