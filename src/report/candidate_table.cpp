@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <string_view>
+#include <utility>
 
 #include "model/parallel_blocks.h"
 #include "report/output_set.h"
@@ -87,7 +88,23 @@ TableOrder tableOrder(const CorrectionResult& result, bool grouped, std::size_t 
     return order;
 }
 
-// The next candidate's index; false when every one was handed out.
+// Moves the heap's first run down to its place once its head grew: one pass
+// where a pop and a push take two, and none while it stays first, as it does
+// through most of a gene.
+void siftFirstDown(std::vector<Run>& heap) {
+    const std::size_t n = heap.size();
+    std::size_t i = 0;
+    for (std::size_t child = 1; child < n; child = 2 * i + 1) {
+        if (child + 1 < n && heap[child + 1].head < heap[child].head) ++child;
+        if (!(heap[child].head < heap[i].head)) break;
+        std::swap(heap[i], heap[child]);
+        i = child;
+    }
+}
+
+// The next candidate's index; false when every one was handed out. The heap
+// holds the earliest head first (the keys are unique, so the order handed out
+// does not depend on the heap's layout).
 bool nextInTable(TableOrder& order, std::size_t& index) {
     auto later = [](const Run& a, const Run& b) { return b.head < a.head; };
     while (order.waiting < order.runs.size() &&
@@ -96,14 +113,14 @@ bool nextInTable(TableOrder& order, std::size_t& index) {
         std::push_heap(order.heap.begin(), order.heap.end(), later);
     }
     if (order.heap.empty()) return false;
-    std::pop_heap(order.heap.begin(), order.heap.end(), later);
-    Run& run = order.heap.back();
+    Run& run = order.heap.front();
     index = run.next++;
     if (run.next == run.end) {
+        std::pop_heap(order.heap.begin(), order.heap.end(), later);
         order.heap.pop_back();
     } else {
         run.head = keyOf(order, run.next);
-        std::push_heap(order.heap.begin(), order.heap.end(), later);
+        siftFirstDown(order.heap);
     }
     return true;
 }
