@@ -135,16 +135,17 @@ int runVelmora(const std::vector<std::string>& arguments, std::ostream& console)
     GeneListTally listTally;
     std::vector<GeneRecord> genes;
     {
-        // The gene list lives in a file of its own beside the table, never at an output's path.
-        ScratchFile geneList;
-        if (StageResult failure = createScratchBeside(tablePath, geneList)) return stop(console, *failure);
-        if (StageResult failure =
-                convertAnnotation(annotationPath, geneList.path, settings.inputFormat, composition.records, tally))
-            return stop(console, *failure);
-        printConversionTally(console, tally);
-        if (StageResult failure = readGeneList(geneList.path, composition.records, genes, listTally))
-            return stop(console, *failure);
+        // A file beside the table once held the gene list; it is still made
+        // first, so a folder that cannot take the table is named, as before,
+        // before the annotation is read. The list itself stays in memory: read
+        // from there it cannot fail, so the tallies print as they did.
+        ScratchFile probe;
+        if (StageResult failure = createScratchBeside(tablePath, probe)) return stop(console, *failure);
     }
+    if (StageResult failure = readAnnotationGenes(annotationPath, settings.inputFormat, composition.records, genes,
+                                                  tally, listTally, ReaderOptions{}))
+        return stop(console, *failure);
+    printConversionTally(console, tally);
     printGeneListTally(console, listTally);
     const StopCodonCheck stopCheck = checkStopCodons(composition, genes, buildCodonTable(settings).isStop);
     if (StageResult failure = refuseForeignAnnotation(stopCheck, annotationPath, genomePath, composition.records))
