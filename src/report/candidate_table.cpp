@@ -37,13 +37,18 @@ struct Run {
 };
 
 // The result's candidates in table order: the runs sorted by their first
-// candidate and merged through a heap that holds only the runs under way,
-// which are the few genes that overlap at any point.
+// candidate, merged through a heap that holds only the runs under way, which
+// are the few genes that overlap at any point.
 struct TableOrder {
     const CorrectionResult* result = nullptr;
     bool grouped = false;
     std::vector<Run> runs;
-    std::size_t waiting = 0;  // runs[waiting..] have not joined the heap
+};
+
+// A merge of runs [waiting, end) of an order.
+struct Merge {
+    std::size_t waiting = 0;  // runs[waiting..end) have not joined the heap
+    std::size_t end = 0;
     std::vector<Run> heap;
 };
 
@@ -59,8 +64,8 @@ TableKey keyOf(const TableOrder& order, std::size_t index) {
     return {(order.grouped ? ordered(gene.record) << 32 : 0) | (0xFFFFFFFFu - ordered(right)), ordered(left), index};
 }
 
-// Runs are the longest stretches of the result's candidates in table order;
-// each gene's candidates are one.
+// Runs are the longest stretches of a gene's candidates in table order,
+// mostly all of them.
 TableOrder tableOrder(const CorrectionResult& result, bool grouped, std::size_t records) {
     TableOrder order;
     order.result = &result;
@@ -79,7 +84,10 @@ TableOrder tableOrder(const CorrectionResult& result, bool grouped, std::size_t 
             continue;
         }
         const TableKey key = keyOf(order, k);
-        if (!open || key < last) order.runs.push_back({key, k, k});
+        // A run ends with its gene, though the next gene's rows may follow in
+        // order: a run that reaches over genes would keep the table from being
+        // cut into stretches.
+        if (!open || key < last || gene != result.candidates[k - 1].gene) order.runs.push_back({key, k, k});
         order.runs.back().end = k + 1;
         last = key;
         open = true;
@@ -102,34 +110,63 @@ void siftFirstDown(std::vector<Run>& heap) {
     }
 }
 
-// The next candidate's index; false when every one was handed out. The heap
-// holds the earliest head first (the keys are unique, so the order handed out
-// does not depend on the heap's layout).
-bool nextInTable(TableOrder& order, std::size_t& index) {
+// The merge's next candidate index; false when every one was handed out. The
+// heap holds the earliest head first (the keys are unique, so the order handed
+// out does not depend on the heap's layout).
+bool nextInTable(const TableOrder& order, Merge& merge, std::size_t& index) {
     auto later = [](const Run& a, const Run& b) { return b.head < a.head; };
-    while (order.waiting < order.runs.size() &&
-           (order.heap.empty() || order.runs[order.waiting].head < order.heap.front().head)) {
-        order.heap.push_back(order.runs[order.waiting++]);
-        std::push_heap(order.heap.begin(), order.heap.end(), later);
+    while (merge.waiting < merge.end &&
+           (merge.heap.empty() || order.runs[merge.waiting].head < merge.heap.front().head)) {
+        merge.heap.push_back(order.runs[merge.waiting++]);
+        std::push_heap(merge.heap.begin(), merge.heap.end(), later);
     }
-    if (order.heap.empty()) return false;
-    Run& run = order.heap.front();
+    if (merge.heap.empty()) return false;
+    Run& run = merge.heap.front();
     index = run.next++;
     if (run.next == run.end) {
-        std::pop_heap(order.heap.begin(), order.heap.end(), later);
-        order.heap.pop_back();
+        std::pop_heap(merge.heap.begin(), merge.heap.end(), later);
+        merge.heap.pop_back();
     } else {
         run.head = keyOf(order, run.next);
-        siftFirstDown(order.heap);
+        siftFirstDown(merge.heap);
     }
     return true;
 }
 
-// One line of the table: a group's header (record >= 0) or a candidate's row.
-struct TableItem {
-    std::size_t candidate = 0;
-    std::int32_t header = -1;
+// Runs [first, last) that no other run reaches into: their rows come together
+// in the table, after those of every stretch before, so each stretch is merged
+// on its own. previousRecord: the record of the table's row before the
+// stretch (-1 for none).
+struct Stretch {
+    std::size_t first = 0;
+    std::size_t last = 0;
+    std::size_t rows = 0;
+    std::int32_t previousRecord = -1;
 };
+
+// The order's runs cut into stretches of at least minimumRows rows where the
+// runs allow (a cut lies before a run that starts after every earlier run has
+// ended); lastRecord receives the record of the table's last row.
+std::vector<Stretch> stretchesOf(const TableOrder& order, std::size_t minimumRows, std::int32_t& lastRecord) {
+    std::vector<Stretch> stretches;
+    bool any = false;
+    TableKey latest;  // the largest key of the runs so far
+    for (std::size_t r = 0; r < order.runs.size(); ++r) {
+        const Run& run = order.runs[r];
+        const bool cut = !any || latest < run.head;
+        if (cut && (stretches.empty() || stretches.back().rows >= minimumRows)) {
+            const std::int32_t previous = any ? geneOf(*order.result, latest.index).record : -1;
+            stretches.push_back({r, r, 0, previous});
+        }
+        stretches.back().last = r + 1;
+        stretches.back().rows += run.end - run.next;
+        const TableKey runLast = keyOf(order, run.end - 1);
+        if (!any || latest < runLast) latest = runLast;
+        any = true;
+    }
+    lastRecord = any ? geneOf(*order.result, latest.index).record : -1;
+    return stretches;
+}
 
 // A block's text, a cache line of its own: the workers grow theirs side by side.
 struct alignas(64) BlockText {
@@ -138,8 +175,8 @@ struct alignas(64) BlockText {
 
 // Rows per piece: some 5 MB of text, enough for every worker.
 constexpr std::size_t pieceRows = std::size_t{1} << 16;
-// Lines per worker's block.
-constexpr std::size_t blockItems = std::size_t{1} << 12;
+// Rows of a stretch one worker merges and writes out.
+constexpr std::size_t stretchRows = std::size_t{1} << 12;
 
 // Gives write the table's text piece by piece, in order, each piece as the
 // texts of its blocks; write returns false to stop, and then so does this.
@@ -151,58 +188,98 @@ struct PieceBuffers {
     std::vector<std::string_view> parts[2];
 };
 
+// Appends to text the rows of merge's candidates while the row count stays
+// under limit (none: every one), each record's header before its first row,
+// the headers of records without rows included; nextHeader is the next
+// record whose header is due. False once the merge is done.
+bool appendMergedRows(const TableOrder& order, Merge& merge, const std::vector<FastaRecord>& genomeRecords,
+                      std::size_t& nextHeader, std::string& text, std::size_t limit) {
+    const CorrectionResult& result = *order.result;
+    std::size_t index = 0;
+    for (std::size_t rows = 0; rows < limit; ++rows) {
+        if (!nextInTable(order, merge, index)) return false;
+        if (order.grouped) {
+            const std::size_t record = static_cast<std::size_t>(geneOf(result, index).record);
+            for (; nextHeader <= record; ++nextHeader) {
+                text += '>';
+                text += genomeRecords[nextHeader].id;
+                text += '\n';
+            }
+        }
+        const CandidateResult& candidate = result.candidates[index];
+        appendTableLine(text, candidateSite(result.genes[static_cast<std::size_t>(candidate.gene)], candidate));
+    }
+    return true;
+}
+
 template <class Write>
 bool writeCandidateTable(const CorrectionResult& result, const std::vector<FastaRecord>& genomeRecords,
                          std::int32_t threads, PieceBuffers& buffers, Write&& write) {
     const bool grouped = genomeRecords.size() > 1;
-    TableOrder order = tableOrder(result, grouped, genomeRecords.size());
-    std::vector<TableItem> items;
-    items.reserve(pieceRows + 64);
+    const TableOrder order = tableOrder(result, grouped, genomeRecords.size());
+    std::int32_t lastRecord = -1;
+    const std::vector<Stretch> stretches = stretchesOf(order, stretchRows, lastRecord);
     std::size_t piece = 0;
-    std::size_t nextHeader = 0;  // the group whose header comes next
-    bool more = true;
-    while (more) {
-        items.clear();
-        std::size_t rows = 0;
-        std::size_t index = 0;
-        while (rows < pieceRows && (more = nextInTable(order, index))) {
-            if (grouped) {
-                const std::size_t record = static_cast<std::size_t>(geneOf(result, index).record);
-                for (; nextHeader <= record; ++nextHeader)
-                    items.push_back({0, static_cast<std::int32_t>(nextHeader)});
-            }
-            items.push_back({index, -1});
-            ++rows;
-        }
-        // The groups without a row after the last row close the table.
-        if (!more && grouped)
-            for (; nextHeader < genomeRecords.size(); ++nextHeader)
-                items.push_back({0, static_cast<std::int32_t>(nextHeader)});
+    std::size_t next = 0;  // the first stretch not yet written
+    // A piece is either some stretches, one per worker, or a part of one
+    // stretch too long for a piece (runs that overlap without a break),
+    // merged here a piece at a time and written out block by block.
+    Merge longMerge;
+    std::size_t longHeader = 0;
+    bool longOpen = false;
+    while (next < stretches.size() || piece == 0) {
         std::vector<BlockText>& texts = buffers.texts[piece % 2];
         std::vector<std::string_view>& parts = buffers.parts[piece++ % 2];
-        texts.resize(std::max(texts.size(), blockCount(items.size(), blockItems)));
-        forEachBlock(
-            workerCount(threads, items.size(), blockItems), items.size(),
-            [&](std::size_t, std::size_t block, std::size_t begin, std::size_t end) {
-                std::string& text = texts[block].text;
-                text.clear();
-                for (std::size_t i = begin; i < end; ++i) {
-                    const TableItem& item = items[i];
-                    if (item.header >= 0) {
-                        text += '>';
-                        text += genomeRecords[static_cast<std::size_t>(item.header)].id;
-                        text += '\n';
-                        continue;
-                    }
-                    const CandidateResult& candidate = result.candidates[item.candidate];
-                    appendTableLine(text, candidateSite(result.genes[static_cast<std::size_t>(candidate.gene)],
-                                                        candidate));
-                }
-            },
-            blockItems);
         parts.clear();
-        for (std::size_t block = 0; block < blockCount(items.size(), blockItems); ++block)
-            parts.push_back(texts[block].text);
+        std::size_t blocks = 0;
+        if (next < stretches.size() && (longOpen || stretches[next].rows > pieceRows)) {
+            if (!longOpen) {
+                longMerge = Merge{stretches[next].first, stretches[next].last, {}};
+                longHeader = static_cast<std::size_t>(stretches[next].previousRecord + 1);
+                longOpen = true;
+            }
+            // The merge stays serial; the blocks of rows are written one by one.
+            texts.resize(std::max<std::size_t>(texts.size(), 1));
+            texts[0].text.clear();
+            longOpen = appendMergedRows(order, longMerge, genomeRecords, longHeader, texts[0].text, pieceRows);
+            blocks = 1;
+            if (!longOpen) ++next;
+        } else if (next < stretches.size()) {
+            std::size_t end = next;
+            std::size_t rows = 0;
+            while (end < stretches.size() && stretches[end].rows <= pieceRows &&
+                   (end == next || rows + stretches[end].rows <= pieceRows))
+                rows += stretches[end++].rows;
+            blocks = end - next;
+            texts.resize(std::max(texts.size(), blocks));
+            const std::size_t first = next;
+            forEachBlock(
+                workerCount(threads, blocks, 1), blocks,
+                [&](std::size_t, std::size_t block, std::size_t, std::size_t) {
+                    const Stretch& stretch = stretches[first + block];
+                    Merge merge{stretch.first, stretch.last, {}};
+                    std::size_t nextHeader = static_cast<std::size_t>(stretch.previousRecord + 1);
+                    std::string& text = texts[block].text;
+                    text.clear();
+                    appendMergedRows(order, merge, genomeRecords, nextHeader, text, stretch.rows + 1);
+                },
+                1);
+            next = end;
+        }
+        // The groups without a row after the last row close the table.
+        if (next == stretches.size() && grouped) {
+            texts.resize(std::max(texts.size(), blocks + 1));
+            std::string& text = texts[blocks].text;
+            text.clear();
+            for (std::size_t record = static_cast<std::size_t>(lastRecord + 1); record < genomeRecords.size();
+                 ++record) {
+                text += '>';
+                text += genomeRecords[record].id;
+                text += '\n';
+            }
+            ++blocks;
+        }
+        for (std::size_t block = 0; block < blocks; ++block) parts.push_back(texts[block].text);
         if (!write(parts)) return false;
     }
     return true;

@@ -68,6 +68,27 @@ CorrectionResult randomResult(std::size_t genes, std::size_t records) {
     return result;
 }
 
+// Genes one after another on records 0, 2 and 3 of five, now and then two
+// overlapping, past two pieces: the table falls into many stretches apart.
+CorrectionResult separateGenes(std::size_t genes) {
+    std::mt19937 random(11);
+    CorrectionResult result;
+    for (std::size_t g = 0; g < genes; ++g) {
+        const std::int32_t record = g < genes / 3 ? 0 : g < 2 * genes / 3 ? 2 : 3;
+        const bool forward = random() % 2 == 0;
+        const std::int32_t stop = 2000 + 1000 * static_cast<std::int32_t>(g % (genes / 3)) +
+                                  (random() % 20 == 0 ? 700 : 0);
+        std::vector<std::int32_t> starts;
+        const std::size_t count = 1 + random() % 60;
+        for (std::size_t c = 0; c < count; ++c) {
+            const std::int32_t offset = 90 + 12 * static_cast<std::int32_t>(c);
+            starts.push_back(forward ? stop - offset : stop + offset);
+        }
+        addGene(result, record, forward, stop, starts);
+    }
+    return result;
+}
+
 struct TableCase {
     std::string name;
     CorrectionResult result;
@@ -95,6 +116,8 @@ std::vector<TableCase> tableCases() {
     cases.push_back({"no candidate, one record", CorrectionResult{}, 1});
     cases.push_back({"many genes, one record", randomResult(4000, 1), 1});
     cases.push_back({"many genes, grouped", randomResult(4000, 5), 5});
+    cases.push_back({"genes apart, grouped", separateGenes(6000), 5});
+    cases.push_back({"genes apart, one record", separateGenes(6000), 1});
     return cases;
 }
 
@@ -105,7 +128,8 @@ TEST(CandidateTable, GivesTheTableOfEveryCandidatesSiteForEveryThreadCount) {
         const std::string expected = tableOfSites(c.result, records);
         for (const std::int32_t threads : {1, 3}) {
             SCOPED_TRACE("threads " + std::to_string(threads));
-            EXPECT_EQ(formatCandidateTisTable(c.result, records, threads), expected);
+            // Compared whole: a line diff of tables this long would not finish.
+            EXPECT_TRUE(formatCandidateTisTable(c.result, records, threads) == expected);
         }
         testing::ScratchDir dir;
         {
@@ -113,7 +137,7 @@ TEST(CandidateTable, GivesTheTableOfEveryCandidatesSiteForEveryThreadCount) {
             ASSERT_FALSE(stageCandidateTisTable(set, dir.file("table.txt"), c.result, records, 2));
             ASSERT_FALSE(commitOutputs(set));
         }
-        EXPECT_EQ(testing::readFile(dir.file("table.txt")), expected);
+        EXPECT_TRUE(testing::readFile(dir.file("table.txt")) == expected);
     }
 }
 
