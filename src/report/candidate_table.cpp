@@ -36,19 +36,27 @@ struct Run {
     std::size_t end = 0;
 };
 
+// Candidates [next, end) of the result, in table order, as the order keeps
+// them: one run per gene or more, so their heads are found again as needed.
+struct RunSpan {
+    std::size_t next = 0;
+    std::size_t end = 0;
+};
+
 // The result's candidates in table order: the runs sorted by their first
 // candidate, merged through a heap that holds only the runs under way, which
 // are the few genes that overlap at any point.
 struct TableOrder {
     const CorrectionResult* result = nullptr;
     bool grouped = false;
-    std::vector<Run> runs;
+    std::vector<RunSpan> runs;
 };
 
-// A merge of runs [waiting, end) of an order.
+// A merge of runs [waiting, end) of an order (begun by mergeOf).
 struct Merge {
     std::size_t waiting = 0;  // runs[waiting..end) have not joined the heap
     std::size_t end = 0;
+    TableKey waitingHead;  // the first key of runs[waiting] once the merge has begun
     std::vector<Run> heap;
 };
 
@@ -70,6 +78,7 @@ TableOrder tableOrder(const CorrectionResult& result, bool grouped, std::size_t 
     TableOrder order;
     order.result = &result;
     order.grouped = grouped;
+    std::vector<Run> runs;
     bool open = false;
     TableKey last;
     for (std::size_t k = 0; k < result.candidates.size(); ++k) {
@@ -87,12 +96,14 @@ TableOrder tableOrder(const CorrectionResult& result, bool grouped, std::size_t 
         // A run ends with its gene, though the next gene's rows may follow in
         // order: a run that reaches over genes would keep the table from being
         // cut into stretches.
-        if (!open || key < last || gene != result.candidates[k - 1].gene) order.runs.push_back({key, k, k});
-        order.runs.back().end = k + 1;
+        if (!open || key < last || gene != result.candidates[k - 1].gene) runs.push_back({key, k, k});
+        runs.back().end = k + 1;
         last = key;
         open = true;
     }
-    std::sort(order.runs.begin(), order.runs.end(), [](const Run& a, const Run& b) { return a.head < b.head; });
+    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.head < b.head; });
+    order.runs.reserve(runs.size());
+    for (const Run& run : runs) order.runs.push_back({run.next, run.end});
     return order;
 }
 
@@ -110,15 +121,24 @@ void siftFirstDown(std::vector<Run>& heap) {
     }
 }
 
+Merge mergeOf(const TableOrder& order, std::size_t first, std::size_t last) {
+    Merge merge;
+    merge.waiting = first;
+    merge.end = last;
+    if (first < last) merge.waitingHead = keyOf(order, order.runs[first].next);
+    return merge;
+}
+
 // The merge's next candidate index; false when every one was handed out. The
 // heap holds the earliest head first (the keys are unique, so the order handed
 // out does not depend on the heap's layout).
 bool nextInTable(const TableOrder& order, Merge& merge, std::size_t& index) {
     auto later = [](const Run& a, const Run& b) { return b.head < a.head; };
-    while (merge.waiting < merge.end &&
-           (merge.heap.empty() || order.runs[merge.waiting].head < merge.heap.front().head)) {
-        merge.heap.push_back(order.runs[merge.waiting++]);
+    while (merge.waiting < merge.end && (merge.heap.empty() || merge.waitingHead < merge.heap.front().head)) {
+        const RunSpan& span = order.runs[merge.waiting++];
+        merge.heap.push_back({merge.waitingHead, span.next, span.end});
         std::push_heap(merge.heap.begin(), merge.heap.end(), later);
+        if (merge.waiting < merge.end) merge.waitingHead = keyOf(order, order.runs[merge.waiting].next);
     }
     if (merge.heap.empty()) return false;
     Run& run = merge.heap.front();
@@ -152,8 +172,8 @@ std::vector<Stretch> stretchesOf(const TableOrder& order, std::size_t minimumRow
     bool any = false;
     TableKey latest;  // the largest key of the runs so far
     for (std::size_t r = 0; r < order.runs.size(); ++r) {
-        const Run& run = order.runs[r];
-        const bool cut = !any || latest < run.head;
+        const RunSpan& run = order.runs[r];
+        const bool cut = !any || latest < keyOf(order, run.next);
         if (cut && (stretches.empty() || stretches.back().rows >= minimumRows)) {
             const std::int32_t previous = any ? geneOf(*order.result, latest.index).record : -1;
             stretches.push_back({r, r, 0, previous});
@@ -234,7 +254,7 @@ bool writeCandidateTable(const CorrectionResult& result, const std::vector<Fasta
         std::size_t blocks = 0;
         if (next < stretches.size() && (longOpen || stretches[next].rows > pieceRows)) {
             if (!longOpen) {
-                longMerge = Merge{stretches[next].first, stretches[next].last, {}};
+                longMerge = mergeOf(order, stretches[next].first, stretches[next].last);
                 longHeader = static_cast<std::size_t>(stretches[next].previousRecord + 1);
                 longOpen = true;
             }
@@ -257,7 +277,7 @@ bool writeCandidateTable(const CorrectionResult& result, const std::vector<Fasta
                 workerCount(threads, blocks, 1), blocks,
                 [&](std::size_t, std::size_t block, std::size_t, std::size_t) {
                     const Stretch& stretch = stretches[first + block];
-                    Merge merge{stretch.first, stretch.last, {}};
+                    Merge merge = mergeOf(order, stretch.first, stretch.last);
                     std::size_t nextHeader = static_cast<std::size_t>(stretch.previousRecord + 1);
                     std::string& text = texts[block].text;
                     text.clear();
