@@ -124,16 +124,21 @@ CandidateLists listCandidates(const BaseComposition& composition, const std::vec
                          positions.insert(positions.end(), starts.begin(), starts.end());
                      }
                  });
-    std::size_t total = 0;
-    for (const std::vector<std::int32_t>& positions : blockPositions) total += positions.size();
-    lists.positions.reserve(total);
-    for (std::size_t block = 0; block < blockPositions.size(); ++block) {
-        const std::size_t offset = lists.positions.size();
-        for (std::size_t g = block * blockGenes; g < std::min(genes.size(), (block + 1) * blockGenes); ++g)
-            lists.first[g] += offset;
-        lists.positions.insert(lists.positions.end(), blockPositions[block].begin(), blockPositions[block].end());
-        std::vector<std::int32_t>().swap(blockPositions[block]);
-    }
+    // Each block's place in the joined list, then every block copied to it by a worker.
+    std::vector<std::size_t> offsets(blockPositions.size() + 1, 0);
+    for (std::size_t block = 0; block < blockPositions.size(); ++block)
+        offsets[block + 1] = offsets[block] + blockPositions[block].size();
+    lists.positions.resize(offsets.back());
+    forEachBlock(
+        workerCount(threads, blockPositions.size(), 1), blockPositions.size(),
+        [&](std::size_t, std::size_t block, std::size_t, std::size_t) {
+            for (std::size_t g = block * blockGenes; g < std::min(genes.size(), (block + 1) * blockGenes); ++g)
+                lists.first[g] += offsets[block];
+            std::copy(blockPositions[block].begin(), blockPositions[block].end(),
+                      lists.positions.begin() + static_cast<std::ptrdiff_t>(offsets[block]));
+            std::vector<std::int32_t>().swap(blockPositions[block]);
+        },
+        1);
     return lists;
 }
 
