@@ -23,6 +23,8 @@
 #include "velmora/correction.h"
 
 #include <chrono>
+#include <future>
+#include <system_error>
 
 namespace velmora {
 
@@ -121,7 +123,29 @@ int runVelmora(const std::vector<std::string>& arguments, std::ostream& console)
         return stop(console, fail("Annotation format " + settings.inputFormat + " names no sequence records, so it " +
                                   "cannot annotate the " + std::to_string(records.size()) + " records of genome file " +
                                   genomePath + "; use INPUT=GFF3 (or GLIMMER3 with one >id line per record)"));
-    BaseComposition composition = buildBaseComposition(std::move(coded), std::move(records), settings.threads);
+    // With workers, the annotation is read while they build the strands: it
+    // needs only the records. Its outcome is told where it always was.
+    ConversionTally tally;
+    GeneListTally listTally;
+    std::vector<GeneRecord> genes;
+    std::future<StageResult> annotation;
+    if (settings.threads != 1) {
+        try {
+            annotation = std::async(std::launch::async, [&, annotationRecords = records] {
+                return readAnnotationGenes(annotationPath, settings.inputFormat, annotationRecords, genes, tally,
+                                           listTally, ReaderOptions{});
+            });
+        } catch (const std::system_error&) {
+            // No thread to spare: read after the strands, as with one worker.
+        }
+    }
+    // The reading thread is one of the run's workers.
+    const std::int32_t strandWorkers =
+        annotation.valid() && settings.threads > 1 ? settings.threads - 1 : settings.threads;
+    BaseComposition composition = buildBaseComposition(std::move(coded), std::move(records), strandWorkers);
+    const bool annotationRead = annotation.valid();
+    StageResult annotationFailure;
+    if (annotationRead) annotationFailure = annotation.get();
     if (StageResult failure = refuseProteinGenome(composition, genomePath)) return stop(console, *failure);
     printGenomeSummary(console, genomePath, composition);
 
@@ -131,20 +155,18 @@ int runVelmora(const std::vector<std::string>& arguments, std::ostream& console)
     if (!options.reportPath.empty()) outputs.push_back(options.reportPath);
     if (StageResult failure = checkOutputs(outputs, {genomePath, annotationPath, settingsPath}))
         return stop(console, *failure);
-    ConversionTally tally;
-    GeneListTally listTally;
-    std::vector<GeneRecord> genes;
     {
         // A file beside the table once held the gene list; it is still made
         // first, so a folder that cannot take the table is named, as before,
-        // before the annotation is read. The list itself stays in memory: read
-        // from there it cannot fail, so the tallies print as they did.
+        // ahead of any fault of the annotation. The list itself stays in
+        // memory: read from there it cannot fail, so the tallies print as they did.
         ScratchFile probe;
         if (StageResult failure = createScratchBeside(tablePath, probe)) return stop(console, *failure);
     }
-    if (StageResult failure = readAnnotationGenes(annotationPath, settings.inputFormat, composition.records, genes,
-                                                  tally, listTally, ReaderOptions{}))
-        return stop(console, *failure);
+    if (!annotationRead)
+        annotationFailure = readAnnotationGenes(annotationPath, settings.inputFormat, composition.records, genes, tally,
+                                                listTally, ReaderOptions{});
+    if (annotationFailure) return stop(console, *annotationFailure);
     printConversionTally(console, tally);
     printGeneListTally(console, listTally);
     const StopCodonCheck stopCheck = checkStopCodons(composition, genes, buildCodonTable(settings).isStop);
