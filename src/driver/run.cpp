@@ -155,14 +155,6 @@ int runVelmora(const std::vector<std::string>& arguments, std::ostream& console)
     if (!options.reportPath.empty()) outputs.push_back(options.reportPath);
     if (StageResult failure = checkOutputs(outputs, {genomePath, annotationPath, settingsPath}))
         return stop(console, *failure);
-    {
-        // A file beside the table once held the gene list; it is still made
-        // first, so a folder that cannot take the table is named, as before,
-        // ahead of any fault of the annotation. The list itself stays in
-        // memory: read from there it cannot fail, so the tallies print as they did.
-        ScratchFile probe;
-        if (StageResult failure = createScratchBeside(tablePath, probe)) return stop(console, *failure);
-    }
     if (!annotationRead)
         annotationFailure = readAnnotationGenes(annotationPath, settings.inputFormat, composition.records, genes, tally,
                                                 listTally, ReaderOptions{});

@@ -190,8 +190,6 @@ sigset_t interruptionSignals() {
 
 OutputSet::~OutputSet() { discardOutputs(*this); }
 
-ScratchFile::~ScratchFile() { removeTemp(path); }
-
 StageResult checkOutputWritable(const std::string& path) {
     const std::string target = resolveTarget(path);
     struct stat status {};
@@ -361,17 +359,6 @@ void discardOutputs(OutputSet& set) {
         removeTemp(output.temp);
     }
     set.staged.clear();
-}
-
-StageResult createScratchBeside(const std::string& target, ScratchFile& file) {
-    removeTemp(file.path);
-    file.path.clear();
-    std::string path;
-    const int fd = createTemp(resolveTarget(target), path);
-    if (fd < 0) return cannotWrite(target, errno);
-    close(fd);
-    file.path = path;
-    return std::nullopt;
 }
 
 }  // namespace velmora

@@ -86,15 +86,4 @@ StageResult commitOutputs(OutputSet& set);
 // Removes the staged temporary files; the targets stay as they were.
 void discardOutputs(OutputSet& set);
 
-// An intermediate file the run writes and removes itself, created empty and
-// unique in the folder of target; removed when the record goes.
-struct ScratchFile {
-    std::string path;  // empty until created
-    ScratchFile() = default;
-    ScratchFile(const ScratchFile&) = delete;
-    ScratchFile& operator=(const ScratchFile&) = delete;
-    ~ScratchFile();
-};
-StageResult createScratchBeside(const std::string& target, ScratchFile& file);
-
 }  // namespace velmora

@@ -7,7 +7,7 @@
 
 namespace velmora {
 
-// Room for every temporary file of one run at once (each output and the gene list).
+// Room for every temporary file of one run at once (one per output).
 inline constexpr std::size_t maxTempFiles = 32;
 inline constexpr std::size_t maxTempPathLength = 4096;
 

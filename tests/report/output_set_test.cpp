@@ -59,11 +59,10 @@ TEST(OutputSet, AnAbandonedOrInterruptedSetLeavesNothingBehind) {
     EXPECT_EQ(readFile(dir.file("a.txt")), "earlier a\n");
     EXPECT_FALSE(fs::exists(dir.file("b.txt")));
 
-    // What the signal handler does: every noted temporary file goes, the set's and a scratch file's.
+    // What the signal handler does: every noted temporary file goes.
     OutputSet set;
-    ScratchFile scratch;
     ASSERT_FALSE(stageOutput(set, dir.file("a.txt"), "new a\n"));
-    ASSERT_FALSE(createScratchBeside(dir.file("a.txt"), scratch));
+    ASSERT_FALSE(stageOutput(set, dir.file("b.txt"), "new b\n"));
     EXPECT_EQ(tempFilesIn(dir.path()).size(), 2u);
     removeNotedTempFiles();
     EXPECT_TRUE(tempFilesIn(dir.path()).empty());
@@ -161,24 +160,6 @@ TEST(OutputSet, ModesAndLinksAreThoseOfAFileWrittenInPlace) {
     ASSERT_EQ(stat(dir.file("real/kept.txt").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0640u);
     EXPECT_TRUE(tempFilesIn(dir.file("real")).empty());
-}
-
-TEST(OutputSet, AScratchFileIsUniqueBesideItsTargetAndGoesWithItsRecord) {
-    ScratchDir dir;
-    std::string first, second;
-    {
-        ScratchFile a, b;
-        ASSERT_FALSE(createScratchBeside(dir.file("table.txt"), a));
-        ASSERT_FALSE(createScratchBeside(dir.file("table.txt"), b));
-        first = a.path;
-        second = b.path;
-        EXPECT_NE(first, second);
-        EXPECT_EQ(fs::path(first).parent_path(), dir.path());
-        EXPECT_TRUE(fs::exists(first));
-        EXPECT_FALSE(fs::exists(dir.file("table.txt")));
-    }
-    EXPECT_FALSE(fs::exists(first));
-    EXPECT_FALSE(fs::exists(second));
 }
 
 }  // namespace
