@@ -2,7 +2,6 @@
 // refused before training with one line, nothing written.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <sstream>
@@ -72,10 +71,7 @@ TEST(ForeignAnnotation, AnotherGenomesAnnotationWithTheSameRecordNameIsRefused) 
 // every gene's coordinates are off by 12, so its stop codons are not where it says.
 TEST(ForeignAnnotation, AGeneListOfAnotherAssemblyIsRefused) {
     const std::string data = testing::sharedDataDir();
-    if (data.empty()) {
-        if (std::getenv("CI")) FAIL() << "the shared E. coli data are missing";
-        GTEST_SKIP() << "no shared E. coli data";
-    }
+    VELMORA_REQUIRE(!data.empty(), "the shared E. coli data are missing");
     ScratchDir dir;
     const auto derived = runProgram("/bin/bash",
                                     {testing::sourceDir() + "/scripts/derive-annotation-fixtures.sh",
