@@ -11,7 +11,12 @@
 # Velmora's input is Prodigal's GFF3 for E. coli and the genomes' own CDS
 # annotations for the built genomes. Times are medians of RUNS runs
 # (/usr/bin/time); the machine may be shared, so read ratios from pairs.
-# Usage: bench/speed-benchmark.sh [RUNS] [MAX_MB]
+# Every run writes into a fresh folder under BENCH_DIR (default: the system's
+# temporary folder). Each output is synced to disk before it replaces an
+# earlier one, so on a slow disk the sync of the 64 Mb candidate table
+# (about 100 MB) bounds every thread count alike; BENCH_DIR=/dev/shm (a RAM
+# file system) takes the disk out of the figures.
+# Usage: [BENCH_DIR=FOLDER] bench/speed-benchmark.sh [RUNS] [MAX_MB]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -26,7 +31,7 @@ cmake --preset release >/dev/null
 cmake --build --preset release -j 8 >/dev/null
 velmora="$root/build/release/src/velmora"
 
-work=$(mktemp -d)
+work=$(mktemp -d "${BENCH_DIR:-${TMPDIR:-/tmp}}/velmora-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 zcat "$genome" > ecoli.fna
@@ -58,6 +63,7 @@ run_velmora() {
 
 echo "Machine: $(nproc) cores, $(lscpu | awk -F': +' '/^Model name/ {print $2; exit}'), $(uname -sr)"
 echo "Velmora $(git -C "$root" rev-parse --short HEAD), $(prodigal -v 2>&1 | grep -o 'Prodigal V[0-9.]*' | head -1)"
+echo "Run folders in $(dirname "$work") ($(stat -f -c %T "$work") file system)"
 echo
 
 # 1. E. coli against Prodigal
