@@ -33,7 +33,7 @@ int choose(const ExtendedTerms& terms, const CandidateRange& range, const std::v
 
 ExtendedTerms withCandidates(std::vector<CandidateTerms> candidates) {
     ExtendedTerms terms = zeroTerms();
-    terms.candidates = std::move(candidates);
+    terms.candidates.assign(candidates.begin(), candidates.end());
     return terms;
 }
 
