@@ -61,17 +61,20 @@ void learnSiteTerms(ExtendedState& state, const BaseComposition& composition, co
     const bool tallyCapped = !carry.tallied || carry.tallyCap != cap;
     std::vector<SiteTally> startTallies(workers), cappedTallies(tallyCapped ? workers : 0);
     forEachBlock(workers, genes.size(), [&](std::size_t worker, std::size_t, std::size_t begin, std::size_t end) {
+        // Counted on the stack and added once a block: the workers' tallies share cache lines.
+        SiteTally startCounts, cappedCounts;
         for (std::size_t g = begin; g < end; ++g) {
             const std::size_t capped = std::min(rangeCount(pool, ranges, g), cap);
             if (tallyCapped)
-                for (std::size_t c = 0; c < capped; ++c)
-                    cappedTallies[worker].add(state.candidateReadings[ranges[g].first + c]);
+                for (std::size_t c = 0; c < capped; ++c) cappedCounts.add(state.candidateReadings[ranges[g].first + c]);
             read[g] = capped > 0 && genes[g].left >= 0 ? 1 : 0;
             starts[g] = read[g] ? readSite(textOf(composition, genes[g]), genes[g].left,
                                            neighbourRightOf(genes, state.neighbours, g))
                                 : SiteReading{};
-            if (read[g]) startTallies[worker].add(starts[g]);
+            if (read[g]) startCounts.add(starts[g]);
         }
+        startTallies[worker].add(startCounts);
+        if (tallyCapped) cappedTallies[worker].add(cappedCounts);
     });
     SiteTally startTally;
     for (const SiteTally& tally : startTallies) startTally.add(tally);
@@ -97,8 +100,7 @@ void learnSiteTerms(ExtendedState& state, const BaseComposition& composition, co
     using ClassCounts = std::array<std::int64_t, rbsClasses>;
     std::vector<ClassCounts> startClassCounts(workers, ClassCounts{}), cappedClassCounts(workers, ClassCounts{});
     forEachBlock(workers, genes.size(), [&](std::size_t worker, std::size_t, std::size_t begin, std::size_t end) {
-        ClassCounts& startCounts = startClassCounts[worker];
-        ClassCounts& cappedCounts = cappedClassCounts[worker];
+        ClassCounts startCounts{}, cappedCounts{};
         for (std::size_t g = begin; g < end; ++g) {
             if (read[g])
                 if (const std::int32_t k = rbsClass(kmerClasses, starts[g]); k >= 0)
@@ -111,6 +113,10 @@ void learnSiteTerms(ExtendedState& state, const BaseComposition& composition, co
                 classes[k] = static_cast<std::int8_t>(rbsClass(kmerClasses, state.candidateReadings[k]));
                 if (classes[k] >= 0 && c < capped) ++cappedCounts[static_cast<std::size_t>(classes[k])];
             }
+        }
+        for (std::size_t k = 0; k < startCounts.size(); ++k) {
+            startClassCounts[worker][k] += startCounts[k];
+            cappedClassCounts[worker][k] += cappedCounts[k];
         }
     });
     ClassCounts startClasses{};
