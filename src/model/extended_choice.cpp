@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <future>
 #include <limits>
+#include <system_error>
 
 #include "model/parallel_blocks.h"
 
@@ -399,9 +401,24 @@ void learnExtendedTerms(ExtendedState& state, const BaseComposition& composition
                         const std::vector<std::int32_t>& pool, const std::vector<CandidateRange>& ranges,
                         std::size_t cap, ExtendedTerms& terms) {
     if (state.candidateReadings.size() != pool.size()) readCandidateSites(state, composition, genes, pool, ranges);
+    // The motif reads only the genes and the candidates and writes only its
+    // own part of the state and terms: with workers, it is fitted on a thread
+    // of its own while they learn the coding and site terms.
+    auto fitMotif = [&] { learnMotif(state, composition, genes, pool, ranges, cap, terms); };
+    std::future<void> motif;
+    if (workerCount(state.threads, genes.size()) > 1) {
+        try {
+            motif = std::async(std::launch::async, fitMotif);
+        } catch (const std::system_error&) {
+            // No thread to be had: fitted below, in turn.
+        }
+    }
     learnCodingTables(state, composition, genes, pool, ranges, cap, terms);
     learnSiteTerms(state, composition, genes, pool, ranges, cap, terms.sites);
-    learnMotif(state, composition, genes, pool, ranges, cap, terms);
+    if (motif.valid())
+        motif.get();
+    else
+        fitMotif();
     fillCandidateTerms(state, genes, pool, ranges, terms);
 }
 
