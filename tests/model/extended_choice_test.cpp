@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -325,6 +326,58 @@ TEST(ExtendedState, KeptStateLearnsAsAFreshOne) {
         EXPECT_EQ(reused.sites.rbs, expected.sites.rbs);
         EXPECT_EQ(reused.sites.startCodon, expected.sites.startCodon);
         EXPECT_EQ(reused.sites.overlap, expected.sites.overlap);
+    }
+}
+
+TEST(ExtendedState, CandidatesNoRangeCoversHoldZeroTerms) {
+    // The kept terms lend their memory from step to step: an entry a range
+    // covered before and covers no longer must not keep its old terms, and
+    // every gene's last choice is cleared.
+    std::string letters = testing::randomBases(900, 23);
+    letters.replace(100, 3, "ATG");
+    letters.replace(400, 3, "GTG");
+    const BaseComposition composition = genome({letters});
+    const std::vector<GeneRecord> genes = {gene(100, 700), gene(301, 850), gene(40, 880, false)};
+    const std::vector<std::int32_t> pool = {100, 130, 400, 301, 310, 313, 40, 70};
+    struct Step {
+        const char* name;
+        std::vector<CandidateRange> ranges;
+    };
+    const Step steps[] = {
+        {"every candidate covered", {{0, 3}, {3, 3}, {6, 2}}},
+        {"gaps inside and at the end", {{0, 2}, {3, 3}, {0, 0}}},
+        {"ranges out of pool order", {{6, 2}, {3, 2}, {0, 2}}},
+        {"a range beyond the pool", {{0, 3}, {9, 2}, {6, 2}}},
+    };
+    ExtendedState kept = prepareExtendedChoice(composition, genes);
+    ExtendedTerms reused;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        GeneChoice stale;
+        stale.weighed = true;
+        kept.choices.assign(genes.size(), stale);
+        readCandidateSites(kept, composition, genes, pool, step.ranges);
+        learnExtendedTerms(kept, composition, genes, pool, step.ranges, 3, reused);
+        ExtendedState fresh = prepareExtendedChoice(composition, genes);
+        const ExtendedTerms expected = learnTerms(fresh, composition, genes, pool, step.ranges, 3);
+        std::vector<bool> covered(pool.size(), false);
+        for (const CandidateRange& range : step.ranges)
+            for (std::size_t k = range.first; k < std::min(pool.size(), range.first + range.count); ++k)
+                covered[k] = true;
+        ASSERT_EQ(reused.candidates.size(), pool.size());
+        for (std::size_t k = 0; k < pool.size(); ++k) {
+            const CandidateTerms& a = reused.candidates[k];
+            const CandidateTerms& b = expected.candidates[k];
+            // The kept motif is warm from the step before: M is compared only where it must be 0.
+            EXPECT_TRUE(a.coding == b.coding && a.overlap == b.overlap && a.rbs == b.rbs &&
+                        a.startCodon == b.startCodon)
+                << "candidate " << k;
+            if (!covered[k]) {
+                EXPECT_TRUE(a.coding == 0 && a.overlap == 0 && a.rbs == 0 && a.startCodon == 0 && a.motif == 0)
+                    << "candidate " << k;
+            }
+        }
+        for (const GeneChoice& choice : kept.choices) EXPECT_FALSE(choice.weighed);
     }
 }
 
