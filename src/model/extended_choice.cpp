@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <future>
 #include <limits>
+#include <numbers>
 #include <system_error>
 
 #include "model/parallel_blocks.h"
@@ -474,6 +476,65 @@ void valuesOf(const ExtendedTerms& terms, const CandidateRange& range, std::span
         values[j] = extendedValue(terms.candidates[range.first + j], tisLogOdds(triples[j]));
 }
 
+// An upper bound on tisLogOdds(triple) from the exponents of P_true and
+// P_up + P_down alone, or NaN where it takes the exact value (a posterior
+// that is not a positive normal number). A positive normal x lies in
+// [2^e, 2^(e+1)), so T < (e_true + 1 - e_rest) ln 2; the margin covers the
+// rounding of both logs and their difference many times over.
+double tisLogOddsBound(const PosteriorTriple& triple) {
+    const double rest = triple.upstreamPosterior + triple.downstreamPosterior;
+    const auto exponent = [](double x) { return static_cast<int>((std::bit_cast<std::uint64_t>(x) >> 52) & 0x7FF); };
+    const int e = exponent(triple.truePosterior), r = exponent(rest);
+    if (!(triple.truePosterior > 0) || !(rest > 0) || e == 0 || e == 0x7FF || r == 0 || r == 0x7FF)
+        return std::numeric_limits<double>::quiet_NaN();
+    return static_cast<double>(e + 1 - r) * std::numbers::ln2 + 1e-6;
+}
+
+// valuesOf for a choice that needs only the best V, the runner-up's and the
+// annotated start's (annotated: its position, or -1): those are exact, and
+// every candidate that can be none of them gets NaN, which cannot compete.
+// V rises with T, so V under the bound on T bounds V; a candidate whose
+// bound lies below the second highest V of the two with the highest bounds
+// is beaten by both, and its logs are never taken.
+void contendingValues(const ExtendedTerms& terms, const CandidateRange& range, std::span<const std::int32_t> positions,
+                      std::span<const PosteriorTriple> triples, std::int32_t annotated, std::vector<double>& values) {
+    const std::size_t available = range.first < terms.candidates.size() ? terms.candidates.size() - range.first : 0;
+    const std::size_t count = std::min({triples.size(), positions.size(), available});
+    values.resize(count);
+    const CandidateTerms* candidates = terms.candidates.data() + range.first;
+    auto exact = [&](std::size_t j) { return extendedValue(candidates[j], tisLogOdds(triples[j])); };
+    // Bounds first (exact values where there is no bound), and the two highest.
+    std::size_t first = count, second = count;
+    for (std::size_t j = 0; j < count; ++j) {
+        const double bound = tisLogOddsBound(triples[j]);
+        values[j] = std::isnan(bound) ? exact(j) : extendedValue(candidates[j], bound);
+        if (std::isnan(values[j])) continue;
+        if (first == count || values[j] > values[first]) {
+            second = first;
+            first = j;
+        } else if (second == count || values[j] > values[second]) {
+            second = j;
+        }
+    }
+    double floor = -std::numeric_limits<double>::infinity();
+    double firstValue = 0, secondValue = 0;
+    if (second < count) {
+        firstValue = exact(first);
+        secondValue = exact(second);
+        if (!std::isnan(firstValue) && !std::isnan(secondValue)) floor = std::min(firstValue, secondValue);
+    }
+    for (std::size_t j = 0; j < count; ++j) {
+        if (j == first && second < count)
+            values[j] = firstValue;
+        else if (j == second)
+            values[j] = secondValue;
+        else if (values[j] >= floor || positions[j] == annotated)
+            values[j] = exact(j);
+        else
+            values[j] = std::numeric_limits<double>::quiet_NaN();
+    }
+}
+
 int bestOf(const std::vector<double>& values) {
     int best = -1;
     double bestValue = 0;
@@ -503,7 +564,8 @@ int chooseExtendedStart(const ExtendedTerms& terms, const CandidateRange& range,
 int chooseExtendedStart(ExtendedState& state, const ExtendedTerms& terms, std::size_t g, const CandidateRange& range,
                         std::span<const std::int32_t> positions, std::span<const PosteriorTriple> triples,
                         std::vector<double>& values) {
-    valuesOf(terms, range, triples.first(std::min(triples.size(), positions.size())), values);
+    const std::int32_t annotated = g < state.annotatedStarts.size() ? state.annotatedStarts[g] : -1;
+    contendingValues(terms, range, positions, triples, annotated, values);
     const int best = bestOf(values);
     if (g >= state.choices.size()) return best;
     GeneChoice& choice = state.choices[g];
@@ -513,7 +575,6 @@ int chooseExtendedStart(ExtendedState& state, const ExtendedTerms& terms, std::s
     choice.chosen = positions[static_cast<std::size_t>(best)];
     choice.value = values[static_cast<std::size_t>(best)];
     choice.runnerUp = -std::numeric_limits<double>::infinity();
-    const std::int32_t annotated = g < state.annotatedStarts.size() ? state.annotatedStarts[g] : -1;
     for (std::size_t j = 0; j < values.size(); ++j) {
         if (static_cast<int>(j) != best && !std::isnan(values[j])) choice.runnerUp = std::max(choice.runnerUp, values[j]);
         if (positions[j] == annotated && !std::isnan(values[j])) {
