@@ -121,18 +121,19 @@ void sweepInterior(std::int64_t* cells, std::string_view text, std::int64_t left
         sweepCodons<false>(cells, text.data(), i, end, sign);
 }
 
-// Counts the 6-mer ending at every position of one strand text (noHexamer
-// where hexamerAt gives it); counts has a cell for noHexamer too. Blocks that
-// hold only bases go a codon a step; the rest, position by position.
-void countHexamers(std::string_view text, std::int64_t* counts) {
+// Counts the 6-mer ending at every position from .. to - 1 of one strand
+// text (noHexamer where hexamerAt gives it); counts has a cell for noHexamer
+// too. Blocks that hold only bases go a codon a step; the rest, position by
+// position.
+void countHexamers(std::string_view text, std::int64_t from, std::int64_t to, std::int64_t* counts) {
     const char* const t = text.data();
-    const std::int64_t n = static_cast<std::int64_t>(text.size());
-    auto eachPosition = [&](std::int64_t from, std::int64_t to) {
-        for (std::int64_t k = from; k < to; ++k) ++counts[hexamerAt(text, static_cast<std::size_t>(k))];
+    const std::int64_t n = std::min<std::int64_t>(to, static_cast<std::int64_t>(text.size()));
+    auto eachPosition = [&](std::int64_t begin, std::int64_t end) {
+        for (std::int64_t k = begin; k < end; ++k) ++counts[hexamerAt(text, static_cast<std::size_t>(k))];
     };
-    eachPosition(0, std::min<std::int64_t>(5, n));
+    eachPosition(from, std::min<std::int64_t>(5, n));
     constexpr std::int64_t block = 3 * 1024;
-    for (std::int64_t i = 5; i < n;) {
+    for (std::int64_t i = std::max<std::int64_t>(from, 5); i < n;) {
         const std::int64_t end = std::min(i + block, n);
         const std::int64_t codonEnd = i + (end - i) / 3 * 3;
         if (codonEnd > i && onlyBases(t, i - 5, codonEnd)) {
@@ -273,7 +274,7 @@ bool splitApplies(std::span<const std::int32_t> candidates, std::size_t keep) {
 
 }  // namespace
 
-ExtendedBackground buildExtendedBackground(const BaseComposition& composition) {
+ExtendedBackground buildExtendedBackground(const BaseComposition& composition, std::int32_t threads) {
     // The reverse text of a record is the reverse complement of its forward
     // text, so its 6-mers are those of the forward text, reverse complemented:
     // only the forward texts are read and counted.
@@ -285,10 +286,35 @@ ExtendedBackground buildExtendedBackground(const BaseComposition& composition) {
     }
     reverseComplement[noHexamer] = noHexamer;
 
+    // The records are counted in pieces, each worker into a table of its own;
+    // the tables are whole numbers, so they add up to the same counts however
+    // the pieces fall to the workers.
+    constexpr std::int64_t pieceLength = std::int64_t{1} << 20;
+    struct Piece {
+        std::size_t record;
+        std::int64_t from, to;
+    };
+    std::vector<Piece> pieces;
+    for (std::size_t r = 0; r < composition.records.size(); ++r) {
+        const auto length = static_cast<std::int64_t>(recordStrand(composition, r, true).size());
+        for (std::int64_t from = 0; from < length; from += pieceLength)
+            pieces.push_back({r, from, std::min(from + pieceLength, length)});
+    }
+    const std::size_t workers = workerCount(threads, pieces.size(), 1);
+    std::vector<std::vector<std::int64_t>> workerCounts(
+        workers, std::vector<std::int64_t>(static_cast<std::size_t>(hexamerCount) + 1, 0));
+    forEachBlock(
+        workers, pieces.size(),
+        [&](std::size_t worker, std::size_t, std::size_t begin, std::size_t end) {
+            for (std::size_t k = begin; k < end; ++k)
+                countHexamers(recordStrand(composition, pieces[k].record, true), pieces[k].from, pieces[k].to,
+                              workerCounts[worker].data());
+        },
+        1);
     ExtendedBackground background;
     std::vector<std::int64_t> forwardCounts(static_cast<std::size_t>(hexamerCount) + 1, 0);
-    for (std::size_t r = 0; r < composition.records.size(); ++r)
-        countHexamers(recordStrand(composition, r, true), forwardCounts.data());
+    for (const std::vector<std::int64_t>& counts : workerCounts)
+        for (std::size_t w = 0; w < counts.size(); ++w) forwardCounts[w] += counts[w];
     background.counts.assign(hexamerCount, 0);
     for (std::size_t w = 0; w < static_cast<std::size_t>(hexamerCount); ++w)
         background.counts[w] = forwardCounts[w] + forwardCounts[reverseComplement[w]];

@@ -54,7 +54,9 @@ struct ExtendedBackground {
     std::vector<double> logConditional;
 };
 
-ExtendedBackground buildExtendedBackground(const BaseComposition& composition);
+// threads: workers over pieces of the records (0: every core); the counts do
+// not depend on it.
+ExtendedBackground buildExtendedBackground(const BaseComposition& composition, std::int32_t threads = 1);
 
 // The interior a gene is counted with in the coding counts.
 struct CountedInterior {

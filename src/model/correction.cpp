@@ -221,8 +221,8 @@ StageResult correctStarts(const BaseComposition& genome, const std::vector<GeneR
     ModelParameters parameters;
     std::unique_ptr<ExtendedChoice> extended;
     if (settings.extendedScoring) {
-        extended = std::make_unique<ExtendedChoice>(ExtendedChoice{prepareExtendedChoice(genome, working), {}});
-        extended->state.threads = settings.threads;
+        extended = std::make_unique<ExtendedChoice>(
+            ExtendedChoice{prepareExtendedChoice(genome, working, settings.threads), {}});
     }
     SiteWindow window{settings.upstreamLength, settings.downstreamLength, 0};
     // Without non-base symbols every order's windows fit where the highest order's

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <future>
 #include <limits>
+#include <numbers>
+#include <system_error>
 
 #include "model/parallel_blocks.h"
 
@@ -22,41 +26,65 @@ std::string_view textOf(const BaseComposition& composition, const GeneRecord& ge
     return recordStrand(composition, static_cast<std::size_t>(gene.record), gene.forward);
 }
 
+// Writes value into every pool entry that no gene's range covers, when the
+// ranges go up the pool one after another; otherwise into every entry, for
+// the workers to overwrite range by range. Either way every entry is defined
+// once the workers have written the ranges.
+template <class Vector>
+void fillUncovered(Vector& values, const std::vector<std::int32_t>& pool, const std::vector<CandidateRange>& ranges,
+                   const typename Vector::value_type& value) {
+    std::size_t end = 0;
+    for (std::size_t g = 0; g < ranges.size(); ++g) {
+        const std::size_t count = rangeCount(pool, ranges, g);
+        if (count == 0) continue;
+        if (ranges[g].first < end) {
+            std::fill(values.begin(), values.end(), value);
+            return;
+        }
+        std::fill(values.begin() + static_cast<std::ptrdiff_t>(end),
+                  values.begin() + static_cast<std::ptrdiff_t>(ranges[g].first), value);
+        end = ranges[g].first + count;
+    }
+    std::fill(values.begin() + static_cast<std::ptrdiff_t>(end), values.end(), value);
+}
+
 // O, ρ, S and R: the current starts of the genes with capped candidates
 // against those candidates. Every candidate, capped or not, gets its R class
 // in state.candidateClasses.
 void learnSiteTerms(ExtendedState& state, const BaseComposition& composition, const std::vector<GeneRecord>& genes,
                     const std::vector<std::int32_t>& pool, const std::vector<CandidateRange>& ranges,
                     std::size_t cap, SiteTerms& terms) {
-    // Read gene by gene into the gene's slot, then closed up in gene order.
-    std::vector<SiteReading>& starts = state.startReadings;
-    starts.assign(genes.size(), SiteReading{});
-    std::vector<std::uint8_t> read(genes.size(), 0);
-    forEachBlock(workerCount(state.threads, genes.size()), genes.size(),
-                 [&](std::size_t, std::size_t, std::size_t begin, std::size_t end) {
-                     for (std::size_t g = begin; g < end; ++g) {
-                         if (std::min(rangeCount(pool, ranges, g), cap) == 0 || genes[g].left < 0) continue;
-                         starts[g] = readSite(textOf(composition, genes[g]), genes[g].left,
-                                              neighbourRightOf(genes, state.neighbours, g));
-                         read[g] = 1;
-                     }
-                 });
-    std::size_t kept = 0;
-    for (std::size_t g = 0; g < genes.size(); ++g)
-        if (read[g]) starts[kept++] = starts[g];
-    starts.resize(kept);
-
-    SiteTally startTally;
-    for (const SiteReading& site : starts) startTally.add(site);
-    // The capped candidates' readings stand for the stage: tallied once.
+    // Read gene by gene into the gene's slot; the tallies are whole numbers,
+    // so the workers' own add up to those of the genes in order.
+    const std::size_t workers = workerCount(state.threads, genes.size());
+    UnfilledVector<SiteReading>& starts = state.startReadings;
+    starts.resize(genes.size());
+    std::vector<std::uint8_t> read(genes.size());
     ExtendedState::SiteCarry& carry = state.siteCarry;
-    if (!carry.tallied || carry.tallyCap != cap) {
-        carry.cappedTally = SiteTally{};
-        for (std::size_t g = 0; g < genes.size(); ++g) {
-            const std::size_t count = std::min(rangeCount(pool, ranges, g), cap);
-            for (std::size_t c = 0; c < count; ++c)
-                carry.cappedTally.add(state.candidateReadings[ranges[g].first + c]);
+    // The capped candidates' readings stand for the stage: tallied once.
+    const bool tallyCapped = !carry.tallied || carry.tallyCap != cap;
+    std::vector<SiteTally> startTallies(workers), cappedTallies(tallyCapped ? workers : 0);
+    forEachBlock(workers, genes.size(), [&](std::size_t worker, std::size_t, std::size_t begin, std::size_t end) {
+        // Counted on the stack and added once a block: the workers' tallies share cache lines.
+        SiteTally startCounts, cappedCounts;
+        for (std::size_t g = begin; g < end; ++g) {
+            const std::size_t capped = std::min(rangeCount(pool, ranges, g), cap);
+            if (tallyCapped)
+                for (std::size_t c = 0; c < capped; ++c) cappedCounts.add(state.candidateReadings[ranges[g].first + c]);
+            read[g] = capped > 0 && genes[g].left >= 0 ? 1 : 0;
+            starts[g] = read[g] ? readSite(textOf(composition, genes[g]), genes[g].left,
+                                           neighbourRightOf(genes, state.neighbours, g))
+                                : SiteReading{};
+            if (read[g]) startCounts.add(starts[g]);
         }
+        startTallies[worker].add(startCounts);
+        if (tallyCapped) cappedTallies[worker].add(cappedCounts);
+    });
+    SiteTally startTally;
+    for (const SiteTally& tally : startTallies) startTally.add(tally);
+    if (tallyCapped) {
+        carry.cappedTally = SiteTally{};
+        for (const SiteTally& tally : cappedTallies) carry.cappedTally.add(tally);
         carry.tallied = true;
         carry.tallyCap = cap;
     }
@@ -66,31 +94,42 @@ void learnSiteTerms(ExtendedState& state, const BaseComposition& composition, co
     // the best of its 4-mers' classes, so the candidates' classes stand while
     // the 4-mer classes do.
     const RbsKmerClasses kmerClasses = rbsKmerClasses(terms);
-    std::array<std::int64_t, rbsClasses> startClasses{};
-    for (const SiteReading& site : starts)
-        if (const std::int32_t k = rbsClass(kmerClasses, site); k >= 0) ++startClasses[static_cast<std::size_t>(k)];
-    std::vector<std::int8_t>& classes = state.candidateClasses;
-    if (!carry.classed || carry.classCap != cap || carry.kmerClasses != kmerClasses ||
-        classes.size() != pool.size()) {
-        classes.assign(pool.size(), -1);
-        std::vector<std::array<std::int64_t, rbsClasses>> blockClasses(blockCount(genes.size()));
-        forEachBlock(workerCount(state.threads, genes.size()), genes.size(),
-                     [&](std::size_t, std::size_t block, std::size_t begin, std::size_t end) {
-                         std::array<std::int64_t, rbsClasses>& tally = blockClasses[block];
-                         tally = {};
-                         for (std::size_t g = begin; g < end; ++g) {
-                             const std::size_t count = rangeCount(pool, ranges, g);
-                             const std::size_t capped = std::min(count, cap);
-                             for (std::size_t c = 0; c < count; ++c) {
-                                 const std::size_t k = ranges[g].first + c;
-                                 classes[k] = static_cast<std::int8_t>(rbsClass(kmerClasses, state.candidateReadings[k]));
-                                 if (classes[k] >= 0 && c < capped) ++tally[static_cast<std::size_t>(classes[k])];
-                             }
-                         }
-                     });
+    UnfilledVector<std::int8_t>& classes = state.candidateClasses;
+    const bool reclass = !carry.classed || carry.classCap != cap || carry.kmerClasses != kmerClasses ||
+                         classes.size() != pool.size();
+    if (reclass) {
+        classes.resize(pool.size());
+        fillUncovered(classes, pool, ranges, std::int8_t{-1});
+    }
+    using ClassCounts = std::array<std::int64_t, rbsClasses>;
+    std::vector<ClassCounts> startClassCounts(workers, ClassCounts{}), cappedClassCounts(workers, ClassCounts{});
+    forEachBlock(workers, genes.size(), [&](std::size_t worker, std::size_t, std::size_t begin, std::size_t end) {
+        ClassCounts startCounts{}, cappedCounts{};
+        for (std::size_t g = begin; g < end; ++g) {
+            if (read[g])
+                if (const std::int32_t k = rbsClass(kmerClasses, starts[g]); k >= 0)
+                    ++startCounts[static_cast<std::size_t>(k)];
+            if (!reclass) continue;
+            const std::size_t count = rangeCount(pool, ranges, g);
+            const std::size_t capped = std::min(count, cap);
+            for (std::size_t c = 0; c < count; ++c) {
+                const std::size_t k = ranges[g].first + c;
+                classes[k] = static_cast<std::int8_t>(rbsClass(kmerClasses, state.candidateReadings[k]));
+                if (classes[k] >= 0 && c < capped) ++cappedCounts[static_cast<std::size_t>(classes[k])];
+            }
+        }
+        for (std::size_t k = 0; k < startCounts.size(); ++k) {
+            startClassCounts[worker][k] += startCounts[k];
+            cappedClassCounts[worker][k] += cappedCounts[k];
+        }
+    });
+    ClassCounts startClasses{};
+    for (const ClassCounts& counts : startClassCounts)
+        for (std::size_t k = 0; k < counts.size(); ++k) startClasses[k] += counts[k];
+    if (reclass) {
         carry.cappedClasses = {};
-        for (const auto& tally : blockClasses)
-            for (std::size_t k = 0; k < tally.size(); ++k) carry.cappedClasses[k] += tally[k];
+        for (const ClassCounts& counts : cappedClassCounts)
+            for (std::size_t k = 0; k < counts.size(); ++k) carry.cappedClasses[k] += counts[k];
         carry.classed = true;
         carry.classCap = cap;
         carry.kmerClasses = kmerClasses;
@@ -150,18 +189,15 @@ struct CodingReader {
         return state.evidence[first + std::min(count, cap) - 1] +
                codingSum(table, textOf(genes[g]), last, genes[g].right, basesOnly(g));
     }
-    // The genes whose certain part scores higher under the atypical table
-    // take their C from it; state.evidence holds the typical C before.
-    void takeAtypical(ExtendedTerms& terms) const {
-        for (std::size_t g = 0; g < genes.size(); ++g) {
-            const std::int64_t begin = certainBegin(g);
-            if (begin < 0) continue;
-            const double typical = certainSum(g, terms.coding);
-            if (codingSum(terms.atypicalCoding, textOf(genes[g]), begin, genes[g].right, basesOnly(g)) <= typical)
-                continue;
-            terms.usesAtypical[g] = 1;
-            evidenceOf(g, terms.atypicalCoding);
-        }
+    // Gene g takes its C from the atypical table when its certain part
+    // scores higher under it; state.evidence holds its typical C before.
+    void takeAtypical(std::size_t g, ExtendedTerms& terms) const {
+        const std::int64_t begin = certainBegin(g);
+        if (begin < 0) return;
+        const double typical = certainSum(g, terms.coding);
+        if (codingSum(terms.atypicalCoding, textOf(genes[g]), begin, genes[g].right, basesOnly(g)) <= typical) return;
+        terms.usesAtypical[g] = 1;
+        evidenceOf(g, terms.atypicalCoding);
     }
 };
 
@@ -177,7 +213,8 @@ void learnCodingTables(ExtendedState& state, const BaseComposition& composition,
 
     // Every gene writes only its own evidence and flags, so genes may be taken in any order.
     const std::size_t workers = workerCount(state.threads, genes.size());
-    state.evidence.assign(pool.size(), 0.0);
+    state.evidence.resize(pool.size());
+    fillUncovered(state.evidence, pool, ranges, 0.0);
     std::vector<std::uint8_t>& trainers = state.atypicalTrainers;
     trainers.assign(genes.size(), 0);
     // The typical sum of a gene's certain part, kept for the atypical test.
@@ -278,14 +315,20 @@ void applyTerms(const ExtendedState& state, const std::vector<std::int32_t>& poo
     }
 }
 
-// Every candidate's terms from the tables, its reading, its R class and its C.
+// Every candidate's terms from the tables, its reading, its R class and its
+// C; every gene's choice cleared for the pass to come.
 void fillCandidateTerms(ExtendedState& state, const std::vector<GeneRecord>& genes,
                         const std::vector<std::int32_t>& pool, const std::vector<CandidateRange>& ranges,
                         ExtendedTerms& terms) {
-    terms.candidates.assign(pool.size(), CandidateTerms{});
+    terms.candidates.resize(pool.size());
+    fillUncovered(terms.candidates, pool, ranges, CandidateTerms{});
+    state.choices.resize(genes.size());
     forEachBlock(workerCount(state.threads, genes.size()), genes.size(),
                  [&](std::size_t, std::size_t, std::size_t begin, std::size_t end) {
-                     for (std::size_t g = begin; g < end; ++g) applyTerms(state, pool, ranges, g, terms);
+                     for (std::size_t g = begin; g < end; ++g) {
+                         state.choices[g] = GeneChoice{};
+                         applyTerms(state, pool, ranges, g, terms);
+                     }
                  });
 }
 
@@ -295,9 +338,11 @@ const double logSmallestPositive = std::log(std::numeric_limits<double>::denorm_
 
 }  // namespace
 
-ExtendedState prepareExtendedChoice(const BaseComposition& composition, const std::vector<GeneRecord>& genes) {
+ExtendedState prepareExtendedChoice(const BaseComposition& composition, const std::vector<GeneRecord>& genes,
+                                    std::int32_t threads) {
     ExtendedState state;
-    state.background = buildExtendedBackground(composition);
+    state.threads = threads;
+    state.background = buildExtendedBackground(composition, threads);
     state.neighbours = findNeighbours(genes);
     state.annotatedStarts.reserve(genes.size());
     for (const GeneRecord& gene : genes) state.annotatedStarts.push_back(gene.left);
@@ -311,45 +356,71 @@ void readCandidateSites(ExtendedState& state, const BaseComposition& composition
     for (std::size_t g = 0; g < genes.size(); ++g)
         geneKeys[g] = (std::int64_t{genes[g].record} << 33) | (std::int64_t{genes[g].forward} << 32) |
                       static_cast<std::uint32_t>(genes[g].right);
-    if (state.candidateReadings.size() == pool.size() && state.readPool == pool && state.readRanges == ranges &&
-        state.readGenes == geneKeys)
+    if (state.candidateReadings.size() == pool.size() &&
+        std::equal(state.readPool.begin(), state.readPool.end(), pool.begin(), pool.end()) &&
+        state.readRanges == ranges && state.readGenes == geneKeys)
         return;
-    state.readPool = pool;
+    const std::size_t workers = workerCount(state.threads, genes.size());
+    // The pool is copied in pieces by the workers, which touch its pages first.
+    constexpr std::size_t poolPiece = std::size_t{1} << 16;
+    state.readPool.resize(pool.size());
+    forEachBlock(
+        workerCount(state.threads, pool.size(), poolPiece), pool.size(),
+        [&](std::size_t, std::size_t, std::size_t begin, std::size_t end) {
+            std::copy(pool.begin() + static_cast<std::ptrdiff_t>(begin), pool.begin() + static_cast<std::ptrdiff_t>(end),
+                      state.readPool.begin() + static_cast<std::ptrdiff_t>(begin));
+        },
+        poolPiece);
     state.readRanges = ranges;
     state.readGenes = std::move(geneKeys);
     state.siteCarry = ExtendedState::SiteCarry{};
-    state.candidateReadings.assign(pool.size(), SiteReading{});
+    state.candidateReadings.resize(pool.size());
     state.candidateQuads.resize(pool.size());
-    state.candidateRegionWhole.assign(pool.size(), 0);
+    state.candidateRegionWhole.resize(pool.size());
+    fillUncovered(state.candidateReadings, pool, ranges, SiteReading{});
+    fillUncovered(state.candidateQuads, pool, ranges, MotifQuads{});
+    fillUncovered(state.candidateRegionWhole, pool, ranges, std::uint8_t{0});
     state.basesOnly.assign(genes.size(), 0);
-    forEachBlock(workerCount(state.threads, genes.size()), genes.size(),
-                 [&](std::size_t, std::size_t, std::size_t begin, std::size_t end) {
-                     for (std::size_t g = begin; g < end; ++g) {
-                         const std::size_t count = rangeCount(pool, ranges, g);
-                         if (count == 0) continue;
-                         const std::string_view text = textOf(composition, genes[g]);
-                         // The coding sweeps read from 5 bases before the first candidate to the stop.
-                         state.basesOnly[g] = basesOnlyIn(text, std::int64_t{pool[ranges[g].first]} - 5,
-                                                          genes[g].right) ? 1 : 0;
-                         const std::int64_t neighbourRight = neighbourRightOf(genes, state.neighbours, g);
-                         for (std::size_t k = ranges[g].first; k < ranges[g].first + count; ++k) {
-                             state.candidateReadings[k] = readSite(text, pool[k], neighbourRight);
-                             state.candidateRegionWhole[k] =
-                                 readMotifQuads(text, pool[k], state.candidateQuads[k]) ? 1 : 0;
-                         }
-                     }
-                 });
+    forEachBlock(workers, genes.size(), [&](std::size_t, std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t g = begin; g < end; ++g) {
+            const std::size_t count = rangeCount(pool, ranges, g);
+            if (count == 0) continue;
+            const std::string_view text = textOf(composition, genes[g]);
+            // The coding sweeps read from 5 bases before the first candidate to the stop.
+            state.basesOnly[g] = basesOnlyIn(text, std::int64_t{pool[ranges[g].first]} - 5, genes[g].right) ? 1 : 0;
+            const std::int64_t neighbourRight = neighbourRightOf(genes, state.neighbours, g);
+            for (std::size_t k = ranges[g].first; k < ranges[g].first + count; ++k) {
+                state.candidateReadings[k] = readSite(text, pool[k], neighbourRight);
+                const bool whole = readMotifQuads(text, pool[k], state.candidateQuads[k]);
+                if (!whole) state.candidateQuads[k] = MotifQuads{};  // never read, but defined
+                state.candidateRegionWhole[k] = whole ? 1 : 0;
+            }
+        }
+    });
 }
 
 void learnExtendedTerms(ExtendedState& state, const BaseComposition& composition, const std::vector<GeneRecord>& genes,
                         const std::vector<std::int32_t>& pool, const std::vector<CandidateRange>& ranges,
                         std::size_t cap, ExtendedTerms& terms) {
     if (state.candidateReadings.size() != pool.size()) readCandidateSites(state, composition, genes, pool, ranges);
+    // The motif reads only the genes and the candidates and writes only its
+    // own part of the state and terms: with workers, it is fitted on a thread
+    // of its own while they learn the coding and site terms.
+    auto fitMotif = [&] { learnMotif(state, composition, genes, pool, ranges, cap, terms); };
+    std::future<void> motif;
+    if (workerCount(state.threads, genes.size()) > 1) {
+        try {
+            motif = std::async(std::launch::async, fitMotif);
+        } catch (const std::system_error&) {
+            // No thread to be had: fitted below, in turn.
+        }
+    }
     learnCodingTables(state, composition, genes, pool, ranges, cap, terms);
     learnSiteTerms(state, composition, genes, pool, ranges, cap, terms.sites);
-    learnMotif(state, composition, genes, pool, ranges, cap, terms);
-    state.choices.assign(genes.size(), GeneChoice{});
-
+    if (motif.valid())
+        motif.get();
+    else
+        fitMotif();
     fillCandidateTerms(state, genes, pool, ranges, terms);
 }
 
@@ -358,20 +429,26 @@ void applyExtendedTerms(ExtendedState& state, const BaseComposition& composition
                         const std::vector<CandidateRange>& ranges, std::size_t cap, ExtendedTerms& terms) {
     if (state.candidateReadings.size() != pool.size()) readCandidateSites(state, composition, genes, pool, ranges);
     const CodingReader reader{state, composition, genes, pool, ranges, cap};
-    state.evidence.assign(pool.size(), 0.0);
-    for (std::size_t g = 0; g < genes.size(); ++g)
-        if (rangeCount(pool, ranges, g) > 0) reader.evidenceOf(g, terms.coding);
+    state.evidence.resize(pool.size());
+    fillUncovered(state.evidence, pool, ranges, 0.0);
     terms.usesAtypical.assign(genes.size(), 0);
-    if (!terms.atypicalCoding.empty()) reader.takeAtypical(terms);
     state.siteCarry.classed = false;
-    state.candidateClasses.assign(pool.size(), -1);
-    for (std::size_t g = 0; g < genes.size(); ++g)
-        for (std::size_t c = 0; c < rangeCount(pool, ranges, g); ++c) {
-            const std::size_t k = ranges[g].first + c;
-            state.candidateClasses[k] = static_cast<std::int8_t>(rbsClass(terms.sites, state.candidateReadings[k]));
-        }
+    state.candidateClasses.resize(pool.size());
+    fillUncovered(state.candidateClasses, pool, ranges, std::int8_t{-1});
+    // Every gene writes only its own evidence, flag and classes.
+    forEachBlock(workerCount(state.threads, genes.size()), genes.size(),
+                 [&](std::size_t, std::size_t, std::size_t begin, std::size_t end) {
+                     for (std::size_t g = begin; g < end; ++g) {
+                         const std::size_t count = rangeCount(pool, ranges, g);
+                         if (count == 0) continue;
+                         reader.evidenceOf(g, terms.coding);
+                         if (!terms.atypicalCoding.empty()) reader.takeAtypical(g, terms);
+                         for (std::size_t k = ranges[g].first; k < ranges[g].first + count; ++k)
+                             state.candidateClasses[k] =
+                                 static_cast<std::int8_t>(rbsClass(terms.sites, state.candidateReadings[k]));
+                     }
+                 });
     terms.motifRatios = motifRatios(state.motif);
-    state.choices.assign(genes.size(), GeneChoice{});
     fillCandidateTerms(state, genes, pool, ranges, terms);
 }
 
@@ -397,6 +474,65 @@ void valuesOf(const ExtendedTerms& terms, const CandidateRange& range, std::span
     values.resize(std::min(triples.size(), available));
     for (std::size_t j = 0; j < values.size(); ++j)
         values[j] = extendedValue(terms.candidates[range.first + j], tisLogOdds(triples[j]));
+}
+
+// An upper bound on tisLogOdds(triple) from the exponents of P_true and
+// P_up + P_down alone, or NaN where it takes the exact value (a posterior
+// that is not a positive normal number). A positive normal x lies in
+// [2^e, 2^(e+1)), so T < (e_true + 1 - e_rest) ln 2; the margin covers the
+// rounding of both logs and their difference many times over.
+double tisLogOddsBound(const PosteriorTriple& triple) {
+    const double rest = triple.upstreamPosterior + triple.downstreamPosterior;
+    const auto exponent = [](double x) { return static_cast<int>((std::bit_cast<std::uint64_t>(x) >> 52) & 0x7FF); };
+    const int e = exponent(triple.truePosterior), r = exponent(rest);
+    if (!(triple.truePosterior > 0) || !(rest > 0) || e == 0 || e == 0x7FF || r == 0 || r == 0x7FF)
+        return std::numeric_limits<double>::quiet_NaN();
+    return static_cast<double>(e + 1 - r) * std::numbers::ln2 + 1e-6;
+}
+
+// valuesOf for a choice that needs only the best V, the runner-up's and the
+// annotated start's (annotated: its position, or -1): those are exact, and
+// every candidate that can be none of them gets NaN, which cannot compete.
+// V rises with T, so V under the bound on T bounds V; a candidate whose
+// bound lies below the second highest V of the two with the highest bounds
+// is beaten by both, and its logs are never taken.
+void contendingValues(const ExtendedTerms& terms, const CandidateRange& range, std::span<const std::int32_t> positions,
+                      std::span<const PosteriorTriple> triples, std::int32_t annotated, std::vector<double>& values) {
+    const std::size_t available = range.first < terms.candidates.size() ? terms.candidates.size() - range.first : 0;
+    const std::size_t count = std::min({triples.size(), positions.size(), available});
+    values.resize(count);
+    const CandidateTerms* candidates = terms.candidates.data() + range.first;
+    auto exact = [&](std::size_t j) { return extendedValue(candidates[j], tisLogOdds(triples[j])); };
+    // Bounds first (exact values where there is no bound), and the two highest.
+    std::size_t first = count, second = count;
+    for (std::size_t j = 0; j < count; ++j) {
+        const double bound = tisLogOddsBound(triples[j]);
+        values[j] = std::isnan(bound) ? exact(j) : extendedValue(candidates[j], bound);
+        if (std::isnan(values[j])) continue;
+        if (first == count || values[j] > values[first]) {
+            second = first;
+            first = j;
+        } else if (second == count || values[j] > values[second]) {
+            second = j;
+        }
+    }
+    double floor = -std::numeric_limits<double>::infinity();
+    double firstValue = 0, secondValue = 0;
+    if (second < count) {
+        firstValue = exact(first);
+        secondValue = exact(second);
+        if (!std::isnan(firstValue) && !std::isnan(secondValue)) floor = std::min(firstValue, secondValue);
+    }
+    for (std::size_t j = 0; j < count; ++j) {
+        if (j == first && second < count)
+            values[j] = firstValue;
+        else if (j == second)
+            values[j] = secondValue;
+        else if (values[j] >= floor || positions[j] == annotated)
+            values[j] = exact(j);
+        else
+            values[j] = std::numeric_limits<double>::quiet_NaN();
+    }
 }
 
 int bestOf(const std::vector<double>& values) {
@@ -428,7 +564,8 @@ int chooseExtendedStart(const ExtendedTerms& terms, const CandidateRange& range,
 int chooseExtendedStart(ExtendedState& state, const ExtendedTerms& terms, std::size_t g, const CandidateRange& range,
                         std::span<const std::int32_t> positions, std::span<const PosteriorTriple> triples,
                         std::vector<double>& values) {
-    valuesOf(terms, range, triples.first(std::min(triples.size(), positions.size())), values);
+    const std::int32_t annotated = g < state.annotatedStarts.size() ? state.annotatedStarts[g] : -1;
+    contendingValues(terms, range, positions, triples, annotated, values);
     const int best = bestOf(values);
     if (g >= state.choices.size()) return best;
     GeneChoice& choice = state.choices[g];
@@ -438,7 +575,6 @@ int chooseExtendedStart(ExtendedState& state, const ExtendedTerms& terms, std::s
     choice.chosen = positions[static_cast<std::size_t>(best)];
     choice.value = values[static_cast<std::size_t>(best)];
     choice.runnerUp = -std::numeric_limits<double>::infinity();
-    const std::int32_t annotated = g < state.annotatedStarts.size() ? state.annotatedStarts[g] : -1;
     for (std::size_t j = 0; j < values.size(); ++j) {
         if (static_cast<int>(j) != best && !std::isnan(values[j])) choice.runnerUp = std::max(choice.runnerUp, values[j]);
         if (positions[j] == annotated && !std::isnan(values[j])) {

@@ -20,6 +20,7 @@
 #include "model/coding_evidence.h"
 #include "model/scoring.h"
 #include "model/site_terms.h"
+#include "model/unfilled_allocator.h"
 #include "model/upstream_motif.h"
 
 namespace velmora {
@@ -64,22 +65,22 @@ struct ExtendedState {
     CodingCounts coding;
     UpstreamMotif motif;
     // By pool index: every candidate of every range, uncapped (readCandidateSites).
-    std::vector<SiteReading> candidateReadings;
-    std::vector<MotifQuads> candidateQuads;
-    std::vector<std::uint8_t> candidateRegionWhole;  // its motif region lies in the text, bases only
+    UnfilledVector<SiteReading> candidateReadings;
+    UnfilledVector<MotifQuads> candidateQuads;
+    UnfilledVector<std::uint8_t> candidateRegionWhole;  // its motif region lies in the text, bases only
     // By gene: its text holds only bases from 5 before its first candidate to its stop.
     std::vector<std::uint8_t> basesOnly;
     // What the readings were read for: a stage with the same candidates keeps them.
-    std::vector<std::int32_t> readPool;
+    UnfilledVector<std::int32_t> readPool;
     std::vector<CandidateRange> readRanges;
     std::vector<std::int64_t> readGenes;  // per gene: record, strand and right
     std::vector<GeneChoice> choices;  // per gene, from the last pass's choice
     // Workers of the per-gene loops (0: every core); nothing learned depends on it.
     std::int32_t threads = 1;
     // Scratch of learnExtendedTerms and the choice, reused between passes.
-    std::vector<SiteReading> startReadings;
-    std::vector<std::int8_t> candidateClasses;
-    std::vector<double> evidence;  // by pool index: C under the table the gene takes it from
+    UnfilledVector<SiteReading> startReadings;  // per gene: its current start, read when it trains the site terms
+    UnfilledVector<std::int8_t> candidateClasses;
+    UnfilledVector<double> evidence;  // by pool index: C under the table the gene takes it from
     CodingCounts atypicalCounts;  // of the genes that train the atypical table, following them
     std::vector<std::uint8_t> atypicalTrainers;
     std::vector<std::uint8_t> evidenceWaits;  // per gene: its typical C of the capped candidates is yet to come
@@ -98,8 +99,10 @@ struct ExtendedState {
     } siteCarry;
 };
 
-// The state for a run over genes (strand frame, as the run begins).
-ExtendedState prepareExtendedChoice(const BaseComposition& composition, const std::vector<GeneRecord>& genes);
+// The state for a run over genes (strand frame, as the run begins); threads
+// as in ExtendedState.
+ExtendedState prepareExtendedChoice(const BaseComposition& composition, const std::vector<GeneRecord>& genes,
+                                    std::int32_t threads = 1);
 
 // Reads every candidate of ranges once a stage: what a candidate reads
 // depends only on the candidate lists and the genes' records, strands and
@@ -135,7 +138,7 @@ struct ExtendedTerms {
     SiteTerms sites;
     MotifRatios motifRatios;  // of the pass's motif
     // By pool index, like the pool; all 0 for genes without candidates.
-    std::vector<CandidateTerms> candidates;
+    UnfilledVector<CandidateTerms> candidates;
 };
 
 // Learns the terms into terms (overwritten; the last pass's terms lend their

@@ -141,7 +141,7 @@ StageResult applyModel(const BaseComposition& genome, const std::vector<GeneReco
     ExtendedState state;
     ExtendedTerms terms;
     if (extended) {
-        state = prepareExtendedChoice(genome, working);
+        state = prepareExtendedChoice(genome, working, settings.threads);
         restoreExtendedTerms(model.extendedTerms, terms, state.motif);
         readCandidateSites(state, genome, working, pool, ranges);
         applyExtendedTerms(state, genome, working, pool, ranges, cap, terms);

@@ -73,6 +73,14 @@ struct SiteTally {
             for (std::size_t i = 0; i < site.kmers.size(); ++i) ++kmers[i & 1][site.kmers[i]];
         if (site.codon >= 0) ++codons[static_cast<std::size_t>(site.codon)];
     }
+    // Adds another tally's counts: whole numbers, so tallies of parts add up
+    // to the tally of the whole in any order.
+    void add(const SiteTally& other) {
+        for (std::size_t k = 0; k < overlap.size(); ++k) overlap[k] += other.overlap[k];
+        for (std::size_t t = 0; t < kmers.size(); ++t)
+            for (std::size_t w = 0; w < kmers[t].size(); ++w) kmers[t][w] += other.kmers[t][w];
+        for (std::size_t c = 0; c < codons.size(); ++c) codons[c] += other.codons[c];
+    }
 };
 
 // The learned tables: each an add-one log ratio, current starts against candidates.

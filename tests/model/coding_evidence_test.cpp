@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -55,26 +56,48 @@ TEST(HexamerBackground, CodesRestartAtRecordsAndNonBaseSymbols) {
 }
 
 TEST(HexamerBackground, CountsEveryPositionAsHexamerAtReadsIt) {
+    auto randomLetters = [](std::size_t length, std::uint32_t state) {
+        std::string letters;
+        for (std::size_t i = 0; i < length; ++i) {
+            state = state * 1103515245u + 12345u;
+            letters += "ACGT"[(state >> 16) & 3u];
+        }
+        return letters;
+    };
     // Long enough for several blocks, with non-base symbols at and near the
     // block edges (blocks of whole codons from position 5), and a tail that
     // is not a whole codon.
-    std::string letters;
-    std::uint32_t state = 12345;
-    for (int i = 0; i < 7003; ++i) {
-        state = state * 1103515245u + 12345u;
-        letters += "ACGT"[(state >> 16) & 3u];
+    std::string blocks = randomLetters(7003, 12345);
+    for (int at : {3076, 3077, 3083, 4000}) blocks[static_cast<std::size_t>(at)] = '*';
+    // Longer than the pieces the workers count (2^20 bases), with non-base
+    // symbols just before, at and after a piece's edge.
+    std::string pieces = randomLetters((std::size_t{1} << 21) + 1001, 777);
+    for (std::size_t at : {(std::size_t{1} << 20) - 3, std::size_t{1} << 20, (std::size_t{1} << 20) + 4})
+        pieces[at] = '*';
+    struct Case {
+        const char* name;
+        std::vector<std::string> records;
+        std::int32_t threads;
+    };
+    const Case cases[] = {
+        {"blocks", {blocks, "ACGTTGCA"}, 1},
+        {"pieces, one worker", {pieces, blocks}, 1},
+        {"pieces, three workers", {pieces, blocks}, 3},
+        {"pieces, every core", {"ACG", pieces, blocks}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BaseComposition composition = genome(c.records);
+        const ExtendedBackground background = buildExtendedBackground(composition, c.threads);
+        std::vector<std::int64_t> expected(hexamerCount + 1, 0);
+        for (std::size_t r = 0; r < composition.records.size(); ++r)
+            for (const bool forward : {true, false}) {
+                const std::string_view text = recordStrand(composition, r, forward);
+                for (std::size_t i = 0; i < text.size(); ++i) ++expected[hexamerAt(text, i)];
+            }
+        expected.pop_back();  // the noHexamer positions are not kept
+        EXPECT_EQ(background.counts, expected);
     }
-    for (int at : {3076, 3077, 3083, 4000}) letters[static_cast<std::size_t>(at)] = '*';
-    const BaseComposition composition = genome({letters, "ACGTTGCA"});
-    const ExtendedBackground background = buildExtendedBackground(composition);
-    std::vector<std::int64_t> expected(hexamerCount + 1, 0);
-    for (std::size_t r = 0; r < composition.records.size(); ++r)
-        for (const bool forward : {true, false}) {
-            const std::string_view text = recordStrand(composition, r, forward);
-            for (std::size_t i = 0; i < text.size(); ++i) ++expected[hexamerAt(text, i)];
-        }
-    expected.pop_back();  // the noHexamer positions are not kept
-    EXPECT_EQ(background.counts, expected);
 }
 
 TEST(CodingEvidence, LearnedPerCodonPositionAgainstTheBackground) {

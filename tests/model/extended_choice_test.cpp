@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -33,7 +34,7 @@ int choose(const ExtendedTerms& terms, const CandidateRange& range, const std::v
 
 ExtendedTerms withCandidates(std::vector<CandidateTerms> candidates) {
     ExtendedTerms terms = zeroTerms();
-    terms.candidates = std::move(candidates);
+    terms.candidates.assign(candidates.begin(), candidates.end());
     return terms;
 }
 
@@ -328,6 +329,58 @@ TEST(ExtendedState, KeptStateLearnsAsAFreshOne) {
     }
 }
 
+TEST(ExtendedState, CandidatesNoRangeCoversHoldZeroTerms) {
+    // The kept terms lend their memory from step to step: an entry a range
+    // covered before and covers no longer must not keep its old terms, and
+    // every gene's last choice is cleared.
+    std::string letters = testing::randomBases(900, 23);
+    letters.replace(100, 3, "ATG");
+    letters.replace(400, 3, "GTG");
+    const BaseComposition composition = genome({letters});
+    const std::vector<GeneRecord> genes = {gene(100, 700), gene(301, 850), gene(40, 880, false)};
+    const std::vector<std::int32_t> pool = {100, 130, 400, 301, 310, 313, 40, 70};
+    struct Step {
+        const char* name;
+        std::vector<CandidateRange> ranges;
+    };
+    const Step steps[] = {
+        {"every candidate covered", {{0, 3}, {3, 3}, {6, 2}}},
+        {"gaps inside and at the end", {{0, 2}, {3, 3}, {0, 0}}},
+        {"ranges out of pool order", {{6, 2}, {3, 2}, {0, 2}}},
+        {"a range beyond the pool", {{0, 3}, {9, 2}, {6, 2}}},
+    };
+    ExtendedState kept = prepareExtendedChoice(composition, genes);
+    ExtendedTerms reused;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        GeneChoice stale;
+        stale.weighed = true;
+        kept.choices.assign(genes.size(), stale);
+        readCandidateSites(kept, composition, genes, pool, step.ranges);
+        learnExtendedTerms(kept, composition, genes, pool, step.ranges, 3, reused);
+        ExtendedState fresh = prepareExtendedChoice(composition, genes);
+        const ExtendedTerms expected = learnTerms(fresh, composition, genes, pool, step.ranges, 3);
+        std::vector<bool> covered(pool.size(), false);
+        for (const CandidateRange& range : step.ranges)
+            for (std::size_t k = range.first; k < std::min(pool.size(), range.first + range.count); ++k)
+                covered[k] = true;
+        ASSERT_EQ(reused.candidates.size(), pool.size());
+        for (std::size_t k = 0; k < pool.size(); ++k) {
+            const CandidateTerms& a = reused.candidates[k];
+            const CandidateTerms& b = expected.candidates[k];
+            // The kept motif is warm from the step before: M is compared only where it must be 0.
+            EXPECT_TRUE(a.coding == b.coding && a.overlap == b.overlap && a.rbs == b.rbs &&
+                        a.startCodon == b.startCodon)
+                << "candidate " << k;
+            if (!covered[k]) {
+                EXPECT_TRUE(a.coding == 0 && a.overlap == 0 && a.rbs == 0 && a.startCodon == 0 && a.motif == 0)
+                    << "candidate " << k;
+            }
+        }
+        for (const GeneChoice& choice : kept.choices) EXPECT_FALSE(choice.weighed);
+    }
+}
+
 // ---- the choice ----
 
 TEST(ExtendedChoice, ValueWeighsEveryTerm) {
@@ -402,6 +455,90 @@ TEST(ExtendedChoice, EachTermWeighsWithItsWeight) {
                              {tripleWithLogOdds(-factor * c.weight / siteWeight), tripleWithLogOdds(0)}),
                       expected)
                 << c.name << " at " << factor << " times its weight";
+    }
+}
+
+TEST(ExtendedChoice, NotedChoiceAsEveryValueWorkedOutWouldGiveIt) {
+    // The choice that notes what it saw skips the candidates that can be
+    // neither the best nor the runner-up; what it notes must be what the
+    // values of all of them give.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    struct Case {
+        const char* name;
+        std::vector<PosteriorTriple> triples;
+        std::vector<CandidateTerms> terms;  // empty: all 0
+    };
+    std::vector<Case> cases = {
+        {"ties at the top", {{0.5, 0.25, 0.25}, {0.1, 0.5, 0.4}, {0.5, 0.25, 0.25}, {0.5, 0.25, 0.25}}, {}},
+        {"zero and NaN posteriors", {{0, 1, 0}, {nan, 0, 0}, {0.3, 0.3, 0.4}, {0, 0, 0}, {1, 0, 0}}, {}},
+        {"subnormal posteriors", {{tiny, 1, 0}, {0.5, tiny, 0}, {1e-300, 1e-300, 1e-300}, {0.7, 0.2, 0.1}}, {}},
+        {"all -inf", {{0, 1, 0}, {0, 0.5, 0.5}, {0, 0, 1}}, {}},
+        {"one that can compete", {{nan, 0, 0}, {1e-200, 0.5, 0.5}, {nan, 1, 1}}, {}},
+        {"terms of infinite weight",
+         {{0.5, 0.25, 0.25}, {0.5, 0.25, 0.25}, {0, 1, 0}, {0.9, 0.05, 0.05}},
+         {{0, 0, 0, 0, -inf}, {inf, 0, 0, 0, 0}, {inf, 0, 0, 0, 0}, {nan, 0, 0, 0, 0}}},
+        {"bounds within a log of each other",
+         {{0.5, 0.5, 0}, {0.99, 0.01, 0}, {0.51, 0.49, 0}, {0.26, 0.74, 0}, {0.25, 0.75, 0}},
+         {{0, 0, 0, 0, 0}, {-3.5, 0, 0, 0, 0}, {0, 0, 0, 0, 0.01}, {0, 0.2, 0, 0, 0}, {0, 0.21, 0, 0, 0}}},
+    };
+    // A candidate whose T lies just below its bound wins against two whose
+    // bounds lie far above their T and above its own.
+    const double nearOne = std::nextafter(1.0, 0.0);
+    const double topT = std::log(nearOne) - std::log(0.5);
+    const double nearTop = siteWeight * topT;  // its V
+    for (const double below : {1e-3, 0.3}) {
+        const double coding = (nearTop - below) / codingWeight;
+        cases.push_back({below < 0.01 ? "bound nearly met by the best" : "bound met within a log of two",
+                         {{0.5, 0.25, 0.25}, {0.5, 0.25, 0.25}, {below < 0.01 ? nearOne : 0.99, 0.25, 0.25}},
+                         {{coding, 0, 0, 0, 0}, {coding, 0, 0, 0, 0}, {}}});
+    }
+    // Genes of random posteriors spread over many orders of magnitude and terms.
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> unit(0, 1), exponent(-60, 0), term(-4, 4);
+    for (int gene = 0; gene < 200; ++gene) {
+        Case c{"random", {}, {}};
+        const int count = 1 + static_cast<int>(random() % 30);
+        for (int j = 0; j < count; ++j) {
+            const double p = std::pow(10.0, exponent(random)), up = unit(random);
+            c.triples.push_back({p, (1 - p) * up, (1 - p) * (1 - up)});
+            c.terms.push_back({term(random), term(random) / 4, term(random) / 4, term(random) / 8, term(random) / 2});
+        }
+        cases.push_back(std::move(c));
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const std::size_t n = c.triples.size();
+        const ExtendedTerms terms = withCandidates(c.terms.empty() ? std::vector<CandidateTerms>(n) : c.terms);
+        std::vector<std::int32_t> positions(n);
+        for (std::size_t j = 0; j < n; ++j) positions[j] = static_cast<std::int32_t>(100 + 3 * j);
+        for (std::size_t annotatedAt = 0; annotatedAt <= n; ++annotatedAt) {
+            SCOPED_TRACE(::testing::Message() << c.name << " " << i << ", annotated at " << annotatedAt);
+            ExtendedState state;
+            state.choices.resize(1);
+            state.annotatedStarts = {annotatedAt < n ? positions[annotatedAt] : 1};
+            std::vector<double> scratch;
+            const CandidateRange range{0, n};
+            const int best = chooseExtendedStart(state, terms, 0, range, positions, c.triples, scratch);
+            ASSERT_EQ(best, chooseExtendedStart(terms, range, c.triples));
+            const GeneChoice& choice = state.choices[0];
+            std::vector<double> values(n);
+            for (std::size_t j = 0; j < n; ++j) values[j] = extendedValue(terms.candidates[j], tisLogOdds(c.triples[j]));
+            EXPECT_EQ(choice.weighed, best >= 0);
+            if (best < 0) continue;
+            double runnerUp = -std::numeric_limits<double>::infinity();
+            for (std::size_t j = 0; j < n; ++j)
+                if (static_cast<int>(j) != best && !std::isnan(values[j])) runnerUp = std::max(runnerUp, values[j]);
+            EXPECT_EQ(choice.chosen, positions[static_cast<std::size_t>(best)]);
+            EXPECT_EQ(choice.value, values[static_cast<std::size_t>(best)]);
+            EXPECT_EQ(choice.runnerUp, runnerUp);
+            const bool annotatedWeighed = annotatedAt < n && !std::isnan(values[annotatedAt]);
+            EXPECT_EQ(choice.annotatedWeighed, annotatedWeighed);
+            if (annotatedWeighed) {
+                EXPECT_EQ(choice.annotatedValue, values[annotatedAt]);
+            }
+        }
     }
 }
 
