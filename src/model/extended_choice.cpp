@@ -252,9 +252,9 @@ void learnMotif(ExtendedState& state, const BaseComposition& composition, const 
                     candidates.insert(candidates.end(), region, region + motifRegion);
         }
         state.motif = seededMotif(mostEnrichedMotif(starts, candidates));
-        fitUpstreamMotif(state.motif, starts, coldMotifIterations);
+        fitUpstreamMotif(state.motif, starts, coldMotifIterations, state.threads);
     } else {
-        fitUpstreamMotif(state.motif, starts, warmMotifIterations);
+        fitUpstreamMotif(state.motif, starts, warmMotifIterations, state.threads);
     }
     terms.motifRatios = motifRatios(state.motif);
 }

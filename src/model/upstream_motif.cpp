@@ -6,6 +6,12 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+#include "model/parallel_blocks.h"
+
 namespace velmora {
 
 namespace {
@@ -94,39 +100,291 @@ struct Expectation {
     double logLikelihood = 0;
 };
 
-// One E step of fitUpstreamMotif under ratio = θ_j(b) / q(b): the
-// log-likelihood, and with Counts the expected counts too.
-template <bool Counts>
-void expect(const UpstreamMotif& motif, const std::array<std::array<double, 4>, motifLength>& ratio,
-            std::span<const std::uint8_t> startRegions, std::size_t regions, Expectation& e) {
-    std::array<double, spacerCount> weight{};
-    const double withMotif = 1 - motif.noMotif;
-    for (std::size_t r = 0; r < regions; ++r) {
-        const std::uint8_t* x = startRegions.data() + r * motifRegion;
-        double total = motif.noMotif;
-        for (std::int32_t s = 0; s < spacerCount; ++s) {
-            const std::uint8_t* m = x + (maxSpacer - s);
-            double product = withMotif * motif.spacer[static_cast<std::size_t>(s)];
-            for (std::size_t j = 0; j < static_cast<std::size_t>(motifLength); ++j) product *= ratio[j][m[j]];
-            weight[static_cast<std::size_t>(s)] = product;
-            total += product;
+// The spacers rounded up to whole vectors of four; the last lane is spare.
+constexpr std::size_t spacerLanes = 32;
+
+// What an E step multiplies: ratio = θ_j(b) / q(b), and withMotif ψ(s) with a
+// spare spacer of 0 so the products fill whole vectors.
+struct ProductTables {
+    alignas(32) std::array<std::array<double, 4>, motifLength> ratio{};
+    alignas(32) std::array<double, spacerLanes> spaced{};
+};
+
+// The products withMotif ψ(s) Π_j ratio_j(b_j) of the region at x for every
+// spacer s, into p[0, spacerCount), each multiplied in the order j = 0..7;
+// p has room for spacerLanes.
+void regionProductsPortable(const ProductTables& t, const std::uint8_t* x, double* p) {
+    for (std::size_t s = 0; s < static_cast<std::size_t>(spacerCount); ++s) {
+        const std::uint8_t* m = x + (static_cast<std::size_t>(maxSpacer) - s);
+        double product = t.spaced[s];
+        for (std::size_t j = 0; j < static_cast<std::size_t>(motifLength); ++j) product *= t.ratio[j][m[j]];
+        p[s] = product;
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define VELMORA_WIDE_MOTIF 1
+
+// For the 4-mer code of bytes x[a..a+3], lane t's pair of 32-bit indices
+// (2b, 2b + 1) of its base b = x[a + t]: they pick double b of a row of four.
+struct PickTable {
+    alignas(32) std::uint32_t lanes[256][8];
+};
+constexpr PickTable pickTable = [] {
+    PickTable table{};
+    for (std::uint32_t code = 0; code < 256; ++code)
+        for (std::uint32_t t = 0; t < 4; ++t) {
+            const std::uint32_t b = (code >> (2 * (3 - t))) & 3u;
+            table.lanes[code][2 * t] = 2 * b;
+            table.lanes[code][2 * t + 1] = 2 * b + 1;
         }
-        e.logLikelihood += std::log(total);
-        if (!Counts) continue;
-        const double scale = 1 / total;
-        e.noMotifCount += motif.noMotif * scale;
-        for (std::int32_t s = 0; s < spacerCount; ++s) {
-            const double w = weight[static_cast<std::size_t>(s)] * scale;
-            e.spacerCounts[static_cast<std::size_t>(s)] += w;
-            const std::uint8_t* m = x + (maxSpacer - s);
-            for (std::size_t j = 0; j < static_cast<std::size_t>(motifLength); ++j) e.pwmCounts[j][m[j]] += w;
+    return table;
+}();
+
+// regionProductsPortable four spacers to a vector, every lane multiplied in
+// the same order. Spacer s reads x[maxSpacer - s + j] at position j, so the
+// bases of spacers s + 3, s + 2, s + 1, s at j are the four from
+// x[maxSpacer - 3 - s + j]: a vector's lanes hold its spacers backwards, and
+// the 4-mer's code picks each lane's ratio from row j.
+__attribute__((target("avx2"))) void regionProductsWide(const ProductTables& t, const std::uint8_t* x, double* p) {
+    // codes[a + 1]: the code of x[a..a+3]; the spare spacer 31 reads the one
+    // at a = -1, taken as a first base 0.
+    std::uint8_t codes[motifRegion - 2];
+    for (std::size_t a = 0; a + 4 <= static_cast<std::size_t>(motifRegion); ++a)
+        codes[a + 1] = static_cast<std::uint8_t>((x[a] << 6) | (x[a + 1] << 4) | (x[a + 2] << 2) | x[a + 3]);
+    codes[0] = static_cast<std::uint8_t>(codes[1] >> 2);
+    __m256 rows[motifLength];
+    for (std::size_t j = 0; j < static_cast<std::size_t>(motifLength); ++j)
+        rows[j] = _mm256_castpd_ps(_mm256_load_pd(t.ratio[j].data()));
+    // The eight vectors' products side by side, so no multiplication waits on the one before.
+    constexpr std::size_t vectors = spacerLanes / 4;
+    __m256d product[vectors];
+    for (std::size_t v = 0; v < vectors; ++v)
+        product[v] = _mm256_permute4x64_pd(_mm256_load_pd(t.spaced.data() + 4 * v), 0x1B);
+    for (std::size_t j = 0; j < static_cast<std::size_t>(motifLength); ++j)
+        for (std::size_t v = 0; v < vectors; ++v) {
+            // a = maxSpacer - 3 - 4v + j, less one for codes' offset.
+            const std::uint8_t code = codes[static_cast<std::size_t>(maxSpacer) - 2 - 4 * v + j];
+            const __m256i pick = _mm256_load_si256(reinterpret_cast<const __m256i*>(pickTable.lanes[code]));
+            product[v] = _mm256_mul_pd(product[v], _mm256_castps_pd(_mm256_permutevar8x32_ps(rows[j], pick)));
+        }
+    for (std::size_t v = 0; v < vectors; ++v) _mm256_store_pd(p + 4 * v, _mm256_permute4x64_pd(product[v], 0x1B));
+}
+
+#endif
+
+using RegionProducts = void (*)(const ProductTables&, const std::uint8_t*, double*);
+
+RegionProducts regionProducts(InstructionSet set) {
+#ifdef VELMORA_WIDE_MOTIF
+    if (useAvx2(set)) return regionProductsWide;
+#endif
+    (void)set;
+    return regionProductsPortable;
+}
+
+// Regions weighed side by side: each total is one chain of additions, so a
+// group's run together.
+constexpr std::size_t weighGroup = 8;
+
+// Regions [begin, end) of those at regions, weighed: the log of each total
+// (noMotif plus the products, added in spacer order) into logs[r]; with
+// Counts, noMotif / total into shares[r] and product / total of spacer s into
+// weights[r * spacerLanes + s].
+template <bool Counts>
+void weighRegions(const UpstreamMotif& motif, const ProductTables& t, RegionProducts products,
+                  const std::uint8_t* regions, std::size_t begin, std::size_t end, double* logs, double* shares,
+                  double* weights) {
+    alignas(32) double p[weighGroup][spacerLanes];
+    double total[weighGroup];
+    for (std::size_t first = begin; first < end; first += weighGroup) {
+        const std::size_t n = std::min(weighGroup, end - first);
+        for (std::size_t i = 0; i < n; ++i) {
+            products(t, regions + (first + i) * motifRegion, p[i]);
+            total[i] = motif.noMotif;
+        }
+        for (std::size_t s = 0; s < static_cast<std::size_t>(spacerCount); ++s)
+            for (std::size_t i = 0; i < n; ++i) total[i] += p[i][s];
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t r = first + i;
+            logs[r] = std::log(total[i]);
+            if (!Counts) continue;
+            const double scale = 1 / total[i];
+            shares[r] = motif.noMotif * scale;
+            double* w = weights + r * spacerLanes;
+            for (std::size_t s = 0; s < static_cast<std::size_t>(spacerCount); ++s) w[s] = p[i][s] * scale;
         }
     }
 }
 
+// The log-likelihood, π0's count and the spacers' counts of count weighed
+// regions, added region by region.
+void addSpacerCounts(const double* logs, const double* shares, const double* weights, std::size_t count,
+                     Expectation& e) {
+    double logLikelihood = e.logLikelihood, noMotifCount = e.noMotifCount;
+    std::array<double, spacerCount> spacers = e.spacerCounts;
+    for (std::size_t r = 0; r < count; ++r) {
+        logLikelihood += logs[r];
+        noMotifCount += shares[r];
+        const double* w = weights + r * spacerLanes;
+        for (std::size_t s = 0; s < static_cast<std::size_t>(spacerCount); ++s) spacers[s] += w[s];
+    }
+    e.logLikelihood = logLikelihood;
+    e.noMotifCount = noMotifCount;
+    e.spacerCounts = spacers;
+}
+
+// The counts of motif positions [from, from + Positions) of count weighed
+// regions at regions, added region by region, spacer by spacer.
+template <std::size_t Positions>
+void addPositionCounts(const std::uint8_t* regions, const double* weights, std::size_t count, std::size_t from,
+                       Expectation& e) {
+    std::array<std::array<double, 4>, Positions> cells;
+    for (std::size_t i = 0; i < Positions; ++i) cells[i] = e.pwmCounts[from + i];
+    for (std::size_t r = 0; r < count; ++r) {
+        const std::uint8_t* x = regions + r * motifRegion + from;
+        const double* w = weights + r * spacerLanes;
+        for (std::size_t s = 0; s < static_cast<std::size_t>(spacerCount); ++s) {
+            const std::uint8_t* m = x + (static_cast<std::size_t>(maxSpacer) - s);
+            for (std::size_t i = 0; i < Positions; ++i) cells[i][m[i]] += w[s];
+        }
+    }
+    for (std::size_t i = 0; i < Positions; ++i) e.pwmCounts[from + i] = cells[i];
+}
+
+#ifdef VELMORA_WIDE_MOTIF
+
+// The one-hot mask of each base: all ones in its lane.
+alignas(32) constexpr std::uint64_t oneHot[4][4] = {
+    {~0ull, 0, 0, 0}, {0, ~0ull, 0, 0}, {0, 0, ~0ull, 0}, {0, 0, 0, ~0ull}};
+
+// addPositionCounts with a position's four cells as one vector: a spacer adds
+// its weight to the cell of its base and +0 to the others, which leaves them
+// as they are (no cell is ever -0), so each cell sees the same additions.
+template <std::size_t Positions>
+__attribute__((target("avx2"))) void addPositionCountsWide(const std::uint8_t* regions, const double* weights,
+                                                           std::size_t count, std::size_t from, Expectation& e) {
+    __m256d cells[Positions];
+    for (std::size_t i = 0; i < Positions; ++i) cells[i] = _mm256_loadu_pd(e.pwmCounts[from + i].data());
+    for (std::size_t r = 0; r < count; ++r) {
+        const std::uint8_t* __restrict x = regions + r * motifRegion + from;
+        const double* w = weights + r * spacerLanes;
+        for (std::size_t s = 0; s < static_cast<std::size_t>(spacerCount); ++s) {
+            const __m256d weight = _mm256_broadcast_sd(w + s);
+            const std::uint8_t* m = x + (static_cast<std::size_t>(maxSpacer) - s);
+            for (std::size_t i = 0; i < Positions; ++i)
+                cells[i] = _mm256_add_pd(
+                    cells[i], _mm256_and_pd(weight, _mm256_load_pd(reinterpret_cast<const double*>(oneHot[m[i]]))));
+        }
+    }
+    for (std::size_t i = 0; i < Positions; ++i) _mm256_storeu_pd(e.pwmCounts[from + i].data(), cells[i]);
+}
+
+#endif
+
+// The position counts by the instruction set's form.
+template <std::size_t Positions>
+void addPositionCountsBy(bool wide, const std::uint8_t* regions, const double* weights, std::size_t count,
+                         std::size_t from, Expectation& e) {
+#ifdef VELMORA_WIDE_MOTIF
+    if (wide) {
+        addPositionCountsWide<Positions>(regions, weights, count, from, e);
+        return;
+    }
+#endif
+    (void)wide;
+    addPositionCounts<Positions>(regions, weights, count, from, e);
+}
+
+// What every E step of a fit shares: its tables and forms, and the slots of
+// the regions weighed at once.
+struct EStep {
+    const UpstreamMotif& motif;
+    ProductTables tables;
+    RegionProducts products;
+    bool wide;
+    std::size_t workers;
+    std::vector<double> logs, shares, weights;
+};
+
+// Regions weighed at a time by the one-thread E step.
+constexpr std::size_t serialBatch = 64;
+
+// One E step over the regions on one thread: the log-likelihood, and with
+// Counts the expected counts too, every sum in region order.
+template <bool Counts>
+void expectSerial(EStep& step, std::span<const std::uint8_t> startRegions, std::size_t regions, Expectation& e) {
+    for (std::size_t first = 0; first < regions; first += serialBatch) {
+        const std::size_t count = std::min(serialBatch, regions - first);
+        const std::uint8_t* const batch = startRegions.data() + first * motifRegion;
+        weighRegions<Counts>(step.motif, step.tables, step.products, batch, 0, count, step.logs.data(),
+                             step.shares.data(), step.weights.data());
+        if (!Counts) {
+            for (std::size_t r = 0; r < count; ++r) e.logLikelihood += step.logs[r];
+            continue;
+        }
+        addSpacerCounts(step.logs.data(), step.shares.data(), step.weights.data(), count, e);
+        addPositionCountsBy<motifLength>(step.wide, batch, step.weights.data(), count, 0, e);
+    }
+}
+
+// Regions whose weights are held at once by the parallel E step (32 doubles
+// each), and regions per block of its first half.
+constexpr std::size_t chunkRegions = 16384;
+constexpr std::size_t productBlock = 128;
+// The motif positions each task of the second half adds up: a task's cells
+// wait on their own additions, so one task keeps several positions' going.
+// Its scalar form is the faster here: only a cell's own base adds to it,
+// where the vector form's chain takes every spacer.
+constexpr std::size_t positionsPerTask = 2;
+constexpr std::size_t positionTasks = static_cast<std::size_t>(motifLength) / positionsPerTask;
+
+// expectSerial on step.workers threads, the same sums: each region's
+// products, total, log and weights go to its own slots, a chunk of regions at
+// a time; then every accumulator is one task's, walking the chunk's regions
+// in order.
+template <bool Counts>
+void expectParallel(EStep& step, std::span<const std::uint8_t> startRegions, std::size_t regions, Expectation& e) {
+    double* const logs = step.logs.data();
+    double* const shares = step.shares.data();
+    double* const weights = step.weights.data();
+    for (std::size_t first = 0; first < regions; first += chunkRegions) {
+        const std::size_t count = std::min(chunkRegions, regions - first);
+        const std::uint8_t* const chunk = startRegions.data() + first * motifRegion;
+        forEachBlock(std::min(step.workers, blockCount(count, productBlock)), count,
+                     [&](std::size_t, std::size_t, std::size_t begin, std::size_t end) {
+                         weighRegions<Counts>(step.motif, step.tables, step.products, chunk, begin, end, logs,
+                                              shares, weights);
+                     },
+                     productBlock);
+        if (!Counts) {
+            for (std::size_t r = 0; r < count; ++r) e.logLikelihood += logs[r];
+            continue;
+        }
+        // The last task: the log-likelihood, π0's and the spacers' counts.
+        forEachBlock(std::min(step.workers, positionTasks + 1), positionTasks + 1,
+                     [&](std::size_t, std::size_t task, std::size_t, std::size_t) {
+                         if (task == positionTasks)
+                             addSpacerCounts(logs, shares, weights, count, e);
+                         else
+                             addPositionCounts<positionsPerTask>(chunk, weights, count, task * positionsPerTask, e);
+                     },
+                     1);
+    }
+}
+
+template <bool Counts>
+void expect(EStep& step, std::span<const std::uint8_t> startRegions, std::size_t regions, Expectation& e) {
+    if (step.workers <= 1)
+        expectSerial<Counts>(step, startRegions, regions, e);
+    else
+        expectParallel<Counts>(step, startRegions, regions, e);
+}
+
 }  // namespace
 
-int fitUpstreamMotif(UpstreamMotif& motif, std::span<const std::uint8_t> startRegions, int maxIterations) {
+int fitUpstreamMotif(UpstreamMotif& motif, std::span<const std::uint8_t> startRegions, int maxIterations,
+                     std::int32_t threads, InstructionSet set) {
     const std::size_t regions = startRegions.size() / motifRegion;
     if (regions == 0) return 0;
     // The background of this pass: the base composition of the regions.
@@ -134,6 +392,11 @@ int fitUpstreamMotif(UpstreamMotif& motif, std::span<const std::uint8_t> startRe
     for (std::size_t k = 0; k < regions * motifRegion; ++k) composition[startRegions[k]] += 1;
     for (double& q : composition) q = (q + 1) / static_cast<double>(regions * motifRegion + 4);
     motif.background = composition;
+    EStep step{motif, {}, regionProducts(set), useAvx2(set), workerCount(threads, regions, productBlock), {}, {}, {}};
+    const std::size_t held = step.workers <= 1 ? serialBatch : std::min(regions, chunkRegions);
+    step.logs.resize(held);
+    step.shares.resize(held);
+    step.weights.resize(held * spacerLanes);
 
     // A fit from a fitted motif mostly stops at its second E step, whose
     // counts would go unused: from there on the log-likelihood is found first
@@ -142,20 +405,22 @@ int fitUpstreamMotif(UpstreamMotif& motif, std::span<const std::uint8_t> startRe
     double previous = -std::numeric_limits<double>::infinity();
     int iteration = 0;
     for (; iteration < maxIterations; ++iteration) {
-        std::array<std::array<double, 4>, motifLength> ratio{};
+        ProductTables& t = step.tables;
         for (std::size_t j = 0; j < static_cast<std::size_t>(motifLength); ++j)
-            for (std::size_t b = 0; b < 4; ++b) ratio[j][b] = motif.pwm[j][b] / composition[b];
+            for (std::size_t b = 0; b < 4; ++b) t.ratio[j][b] = motif.pwm[j][b] / composition[b];
+        const double withMotif = 1 - motif.noMotif;
+        for (std::size_t s = 0; s < static_cast<std::size_t>(spacerCount); ++s) t.spaced[s] = withMotif * motif.spacer[s];
         const bool countsLater = warm && iteration > 0;
         Expectation e;
         if (countsLater)
-            expect<false>(motif, ratio, startRegions, regions, e);
+            expect<false>(step, startRegions, regions, e);
         else
-            expect<true>(motif, ratio, startRegions, regions, e);
+            expect<true>(step, startRegions, regions, e);
         const double mean = e.logLikelihood / static_cast<double>(regions);
         if (motif.fitted && mean - previous < motifGainPerRegion) break;
         if (countsLater) {
             e = Expectation{};
-            expect<true>(motif, ratio, startRegions, regions, e);
+            expect<true>(step, startRegions, regions, e);
         }
         const auto& pwmCounts = e.pwmCounts;
         const auto& spacerCounts = e.spacerCounts;

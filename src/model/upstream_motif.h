@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/cpu_features.h"
+
 namespace velmora {
 
 inline constexpr std::int32_t motifLength = 8;
@@ -54,7 +56,10 @@ UpstreamMotif seededMotif(std::uint32_t code);
 // Fits motif to the start regions by EM, from its current values, for at
 // most maxIterations or until the gain falls below motifGainPerRegion; the
 // background becomes the regions' base composition. Returns the iterations run.
-int fitUpstreamMotif(UpstreamMotif& motif, std::span<const std::uint8_t> startRegions, int maxIterations);
+// threads: workers of each E step (0: every core); the fit is the same for
+// every count and either instruction set.
+int fitUpstreamMotif(UpstreamMotif& motif, std::span<const std::uint8_t> startRegions, int maxIterations,
+                     std::int32_t threads = 1, InstructionSet set = widestInstructionSet());
 
 // Π_j θ_j(b_j) / q(b_j), the likelihood ratio of the motif at an 8-mer,
 // as the product of its halves' ratios: head by the code of its first four
