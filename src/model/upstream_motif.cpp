@@ -25,11 +25,11 @@ std::uint32_t codeAt(const std::uint8_t* d) {
     return code;
 }
 
-// Every 8-mer of every region, by code: the code slides a base at a time.
-void countMotifs(std::span<const std::uint8_t> regions, std::vector<std::int64_t>& counts) {
-    counts.assign(motifCodes, 0);
-    for (std::size_t r = 0; r + motifRegion <= regions.size(); r += motifRegion) {
-        const std::uint8_t* const d = regions.data() + r;
+// Every 8-mer of regions [begin, end), by code, added to counts: the code
+// slides a base at a time.
+void countMotifsIn(std::span<const std::uint8_t> regions, std::size_t begin, std::size_t end, std::int64_t* counts) {
+    for (std::size_t r = begin; r < end; ++r) {
+        const std::uint8_t* const d = regions.data() + r * motifRegion;
         std::uint32_t code = codeAt(d);
         ++counts[code];
         for (std::int32_t k = motifLength; k < motifRegion; ++k) {
@@ -37,6 +37,31 @@ void countMotifs(std::span<const std::uint8_t> regions, std::vector<std::int64_t
             ++counts[code];
         }
     }
+}
+
+// Regions a worker of countMotifs takes at least: each has a table of its own.
+constexpr std::size_t countBlock = 4096;
+
+// Every 8-mer of every region, by code; a share of the regions per worker,
+// whose counts are added up afterwards.
+void countMotifs(std::span<const std::uint8_t> regions, std::vector<std::int64_t>& counts, std::int32_t threads) {
+    const std::size_t n = regions.size() / motifRegion;
+    counts.assign(motifCodes, 0);
+    const std::size_t workers = workerCount(threads, n, countBlock);
+    if (workers <= 1) {
+        countMotifsIn(regions, 0, n, counts.data());
+        return;
+    }
+    const std::size_t share = (n + workers - 1) / workers;
+    std::vector<std::vector<std::int64_t>> tables(blockCount(n, share));
+    forEachBlock(workers, n,
+                 [&](std::size_t, std::size_t block, std::size_t begin, std::size_t end) {
+                     tables[block].assign(motifCodes, 0);
+                     countMotifsIn(regions, begin, end, tables[block].data());
+                 },
+                 share);
+    for (const std::vector<std::int64_t>& table : tables)
+        for (std::uint32_t w = 0; w < motifCodes; ++w) counts[w] += table[w];
 }
 
 }  // namespace
@@ -53,10 +78,10 @@ bool readMotifRegion(std::string_view text, std::int64_t p, std::uint8_t* region
 }
 
 std::uint32_t mostEnrichedMotif(std::span<const std::uint8_t> startRegions,
-                                std::span<const std::uint8_t> candidateRegions) {
+                                std::span<const std::uint8_t> candidateRegions, std::int32_t threads) {
     std::vector<std::int64_t> h, a;
-    countMotifs(startRegions, h);
-    countMotifs(candidateRegions, a);
+    countMotifs(startRegions, h, threads);
+    countMotifs(candidateRegions, a, threads);
     std::int64_t totalH = 0, totalA = 0;
     for (std::uint32_t w = 0; w < motifCodes; ++w) {
         totalH += h[w];
@@ -387,12 +412,24 @@ int fitUpstreamMotif(UpstreamMotif& motif, std::span<const std::uint8_t> startRe
                      std::int32_t threads, InstructionSet set) {
     const std::size_t regions = startRegions.size() / motifRegion;
     if (regions == 0) return 0;
-    // The background of this pass: the base composition of the regions.
-    std::array<double, 4> composition{};
-    for (std::size_t k = 0; k < regions * motifRegion; ++k) composition[startRegions[k]] += 1;
-    for (double& q : composition) q = (q + 1) / static_cast<double>(regions * motifRegion + 4);
-    motif.background = composition;
     EStep step{motif, {}, regionProducts(set), useAvx2(set), workerCount(threads, regions, productBlock), {}, {}, {}};
+    // The background of this pass: the base composition of the regions,
+    // counted by block (whole numbers, so the blocks' order does not matter).
+    std::vector<std::array<std::int64_t, 4>> blockBases(blockCount(regions, countBlock));
+    forEachBlock(std::min(step.workers, blockBases.size()), regions,
+                 [&](std::size_t, std::size_t block, std::size_t begin, std::size_t end) {
+                     std::array<std::int64_t, 4> bases{};
+                     for (std::size_t k = begin * motifRegion; k < end * motifRegion; ++k) ++bases[startRegions[k]];
+                     blockBases[block] = bases;
+                 },
+                 countBlock);
+    std::array<double, 4> composition{};
+    for (std::size_t b = 0; b < 4; ++b) {
+        std::int64_t count = 0;
+        for (const auto& bases : blockBases) count += bases[b];
+        composition[b] = (static_cast<double>(count) + 1) / static_cast<double>(regions * motifRegion + 4);
+    }
+    motif.background = composition;
     const std::size_t held = step.workers <= 1 ? serialBatch : std::min(regions, chunkRegions);
     step.logs.resize(held);
     step.shares.resize(held);

@@ -45,9 +45,10 @@ bool readMotifRegion(std::string_view text, std::int64_t p, std::uint8_t* region
 // The 8-mer (code of motifLength bases, first most significant) whose share
 // among the 8-mers of the start regions most exceeds its share among those of
 // the candidate regions, weighed by its count in the start regions: regions
-// hold motifRegion digits each, one after another.
+// hold motifRegion digits each, one after another. threads: workers of the
+// counting (0: every core).
 std::uint32_t mostEnrichedMotif(std::span<const std::uint8_t> startRegions,
-                                std::span<const std::uint8_t> candidateRegions);
+                                std::span<const std::uint8_t> candidateRegions, std::int32_t threads = 1);
 
 // A motif model seeded from the 8-mer code: its bases likely at their
 // positions, every spacer equally likely, half the regions without it.
