@@ -1,6 +1,7 @@
 #include "model/upstream_motif.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -330,6 +331,7 @@ struct EStep {
     bool wide;
     std::size_t workers;
     std::vector<double> logs, shares, weights;
+    std::vector<double> allLogs;  // every region's log, for the parallel E step without counts
 };
 
 // Regions weighed at a time by the one-thread E step.
@@ -353,9 +355,9 @@ void expectSerial(EStep& step, std::span<const std::uint8_t> startRegions, std::
     }
 }
 
-// Regions whose weights are held at once by the parallel E step (32 doubles
-// each), and regions per block of its first half.
-constexpr std::size_t chunkRegions = 16384;
+// Regions of a chunk of the parallel E step (it holds two, 32 weights a
+// region: 4 MiB), and regions per block of the weighing.
+constexpr std::size_t chunkRegions = 8192;
 constexpr std::size_t productBlock = 128;
 // The motif positions each task of the second half adds up: a task's cells
 // wait on their own additions, so one task keeps several positions' going.
@@ -364,38 +366,85 @@ constexpr std::size_t productBlock = 128;
 constexpr std::size_t positionsPerTask = 2;
 constexpr std::size_t positionTasks = static_cast<std::size_t>(motifLength) / positionsPerTask;
 
+// Waits until counter reaches at least value; what it waits on was taken by
+// a running worker before the waiting one took its own, so it comes.
+void awaitCount(const std::atomic<std::size_t>& counter, std::size_t value) {
+    for (std::size_t seen = counter.load(std::memory_order_acquire); seen < value;
+         seen = counter.load(std::memory_order_acquire))
+        counter.wait(seen, std::memory_order_acquire);
+}
+
+void advance(std::atomic<std::size_t>& counter) {
+    counter.fetch_add(1, std::memory_order_acq_rel);
+    counter.notify_all();
+}
+
 // expectSerial on step.workers threads, the same sums: each region's
 // products, total, log and weights go to its own slots, a chunk of regions at
-// a time; then every accumulator is one task's, walking the chunk's regions
-// in order.
+// a time, two chunks held; then every accumulator is one task's, walking a
+// chunk's regions in order once the chunk is weighed and the task has done
+// the chunk before. The jobs are taken in that order, so a job only waits on
+// jobs taken before it, and one chunk is added up while the next is weighed.
 template <bool Counts>
 void expectParallel(EStep& step, std::span<const std::uint8_t> startRegions, std::size_t regions, Expectation& e) {
-    double* const logs = step.logs.data();
-    double* const shares = step.shares.data();
-    double* const weights = step.weights.data();
-    for (std::size_t first = 0; first < regions; first += chunkRegions) {
-        const std::size_t count = std::min(chunkRegions, regions - first);
-        const std::uint8_t* const chunk = startRegions.data() + first * motifRegion;
-        forEachBlock(std::min(step.workers, blockCount(count, productBlock)), count,
+    if (!Counts) {
+        // Only the logs, all held, added in order afterwards.
+        forEachBlock(std::min(step.workers, blockCount(regions, productBlock)), regions,
                      [&](std::size_t, std::size_t, std::size_t begin, std::size_t end) {
-                         weighRegions<Counts>(step.motif, step.tables, step.products, chunk, begin, end, logs,
-                                              shares, weights);
+                         weighRegions<false>(step.motif, step.tables, step.products, startRegions.data(), begin, end,
+                                             step.allLogs.data(), nullptr, nullptr);
                      },
                      productBlock);
-        if (!Counts) {
-            for (std::size_t r = 0; r < count; ++r) e.logLikelihood += logs[r];
-            continue;
-        }
-        // The last task: the log-likelihood, π0's and the spacers' counts.
-        forEachBlock(std::min(step.workers, positionTasks + 1), positionTasks + 1,
-                     [&](std::size_t, std::size_t task, std::size_t, std::size_t) {
-                         if (task == positionTasks)
-                             addSpacerCounts(logs, shares, weights, count, e);
-                         else
-                             addPositionCounts<positionsPerTask>(chunk, weights, count, task * positionsPerTask, e);
-                     },
-                     1);
+        for (std::size_t r = 0; r < regions; ++r) e.logLikelihood += step.allLogs[r];
+        return;
     }
+    const std::size_t chunks = blockCount(regions, chunkRegions);
+    const std::size_t held = std::min(regions, chunkRegions);
+    auto countOf = [&](std::size_t c) { return std::min(chunkRegions, regions - c * chunkRegions); };
+    auto chunkAt = [&](std::size_t c) { return startRegions.data() + c * chunkRegions * motifRegion; };
+    // The last task: the log-likelihood, π0's and the spacers' counts.
+    constexpr std::size_t tasks = positionTasks + 1;
+    // Jobs of chunk c: its blocks, then its tasks.
+    std::vector<std::size_t> firstJob(chunks + 1, 0);
+    for (std::size_t c = 0; c < chunks; ++c) firstJob[c + 1] = firstJob[c] + blockCount(countOf(c), productBlock) + tasks;
+    std::vector<std::atomic<std::size_t>> weighed(chunks), added(chunks);
+    for (std::size_t c = 0; c < chunks; ++c) {
+        weighed[c].store(0, std::memory_order_relaxed);
+        added[c].store(0, std::memory_order_relaxed);
+    }
+    std::array<std::atomic<std::size_t>, tasks> chunksAdded{};
+    forEachBlock(std::min(step.workers, firstJob.back()), firstJob.back(),
+                 [&](std::size_t, std::size_t job, std::size_t, std::size_t) {
+                     const std::size_t c =
+                         static_cast<std::size_t>(std::upper_bound(firstJob.begin(), firstJob.end(), job) -
+                                                  firstJob.begin()) - 1;
+                     const std::size_t blocks = firstJob[c + 1] - firstJob[c] - tasks;
+                     const std::size_t half = c % 2 * held;
+                     double* const logs = step.logs.data() + half;
+                     double* const shares = step.shares.data() + half;
+                     double* const weights = step.weights.data() + half * spacerLanes;
+                     const std::size_t k = job - firstJob[c];
+                     if (k < blocks) {
+                         // The half is free once chunk c - 2 is added up.
+                         if (c >= 2) awaitCount(added[c - 2], tasks);
+                         const std::size_t begin = k * productBlock;
+                         weighRegions<true>(step.motif, step.tables, step.products, chunkAt(c), begin,
+                                            std::min(countOf(c), begin + productBlock), logs, shares, weights);
+                         advance(weighed[c]);
+                         return;
+                     }
+                     const std::size_t task = k - blocks;
+                     awaitCount(weighed[c], blocks);
+                     awaitCount(chunksAdded[task], c);
+                     if (task == positionTasks)
+                         addSpacerCounts(logs, shares, weights, countOf(c), e);
+                     else
+                         addPositionCounts<positionsPerTask>(chunkAt(c), weights, countOf(c), task * positionsPerTask,
+                                                             e);
+                     advance(chunksAdded[task]);
+                     advance(added[c]);
+                 },
+                 1);
 }
 
 template <bool Counts>
@@ -412,7 +461,7 @@ int fitUpstreamMotif(UpstreamMotif& motif, std::span<const std::uint8_t> startRe
                      std::int32_t threads, InstructionSet set) {
     const std::size_t regions = startRegions.size() / motifRegion;
     if (regions == 0) return 0;
-    EStep step{motif, {}, regionProducts(set), useAvx2(set), workerCount(threads, regions, productBlock), {}, {}, {}};
+    EStep step{motif, {}, regionProducts(set), useAvx2(set), workerCount(threads, regions, productBlock), {}, {}, {}, {}};
     // The background of this pass: the base composition of the regions,
     // counted by block (whole numbers, so the blocks' order does not matter).
     std::vector<std::array<std::int64_t, 4>> blockBases(blockCount(regions, countBlock));
@@ -430,10 +479,12 @@ int fitUpstreamMotif(UpstreamMotif& motif, std::span<const std::uint8_t> startRe
         composition[b] = (static_cast<double>(count) + 1) / static_cast<double>(regions * motifRegion + 4);
     }
     motif.background = composition;
-    const std::size_t held = step.workers <= 1 ? serialBatch : std::min(regions, chunkRegions);
+    // The parallel E step holds two chunks: one weighed while the other is added up.
+    const std::size_t held = step.workers <= 1 ? serialBatch : 2 * std::min(regions, chunkRegions);
     step.logs.resize(held);
     step.shares.resize(held);
     step.weights.resize(held * spacerLanes);
+    if (step.workers > 1) step.allLogs.resize(regions);
 
     // A fit from a fitted motif mostly stops at its second E step, whose
     // counts would go unused: from there on the log-likelihood is found first

@@ -203,15 +203,16 @@ TEST(UpstreamMotif, EveryThreadCountAndFormFitsTheSameBits) {
         bool warm;
         const char* what;
     };
-    // More regions than one chunk of the parallel E step holds (16384), and a
-    // count that leaves a short last block and batch.
+    // More regions than the two chunks the parallel E step holds (8192
+    // each), so a chunk's slots are taken again; a count that leaves a short
+    // last block and batch.
     const Case cases[] = {
         {1, 1.0, false, "a single region"},
         {77, 0.5, false, "fewer regions than a block"},
         {1000, 0.7, false, "a thousand regions, cold"},
         {1000, 0.7, true, "a thousand regions, warm from a fit on others"},
-        {17000, 0.3, false, "more regions than a chunk"},
-        {17000, 0.3, true, "more regions than a chunk, warm"},
+        {17000, 0.3, false, "more regions than two chunks"},
+        {17000, 0.3, true, "more regions than two chunks, warm"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
