@@ -367,7 +367,8 @@ constexpr std::size_t positionsPerTask = 2;
 constexpr std::size_t positionTasks = static_cast<std::size_t>(motifLength) / positionsPerTask;
 
 // Waits until counter reaches at least value; what it waits on was taken by
-// a running worker before the waiting one took its own, so it comes.
+// a running worker before the waiting one took its own, so it comes (the
+// jobs neither allocate nor throw).
 void awaitCount(const std::atomic<std::size_t>& counter, std::size_t value) {
     for (std::size_t seen = counter.load(std::memory_order_acquire); seen < value;
          seen = counter.load(std::memory_order_acquire))
