@@ -278,57 +278,12 @@ void addPositionCounts(const std::uint8_t* regions, const double* weights, std::
     for (std::size_t i = 0; i < Positions; ++i) e.pwmCounts[from + i] = cells[i];
 }
 
-#ifdef VELMORA_WIDE_MOTIF
-
-// The one-hot mask of each base: all ones in its lane.
-alignas(32) constexpr std::uint64_t oneHot[4][4] = {
-    {~0ull, 0, 0, 0}, {0, ~0ull, 0, 0}, {0, 0, ~0ull, 0}, {0, 0, 0, ~0ull}};
-
-// addPositionCounts with a position's four cells as one vector: a spacer adds
-// its weight to the cell of its base and +0 to the others, which leaves them
-// as they are (no cell is ever -0), so each cell sees the same additions.
-template <std::size_t Positions>
-__attribute__((target("avx2"))) void addPositionCountsWide(const std::uint8_t* regions, const double* weights,
-                                                           std::size_t count, std::size_t from, Expectation& e) {
-    __m256d cells[Positions];
-    for (std::size_t i = 0; i < Positions; ++i) cells[i] = _mm256_loadu_pd(e.pwmCounts[from + i].data());
-    for (std::size_t r = 0; r < count; ++r) {
-        const std::uint8_t* __restrict x = regions + r * motifRegion + from;
-        const double* w = weights + r * spacerLanes;
-        for (std::size_t s = 0; s < static_cast<std::size_t>(spacerCount); ++s) {
-            const __m256d weight = _mm256_broadcast_sd(w + s);
-            const std::uint8_t* m = x + (static_cast<std::size_t>(maxSpacer) - s);
-            for (std::size_t i = 0; i < Positions; ++i)
-                cells[i] = _mm256_add_pd(
-                    cells[i], _mm256_and_pd(weight, _mm256_load_pd(reinterpret_cast<const double*>(oneHot[m[i]]))));
-        }
-    }
-    for (std::size_t i = 0; i < Positions; ++i) _mm256_storeu_pd(e.pwmCounts[from + i].data(), cells[i]);
-}
-
-#endif
-
-// The position counts by the instruction set's form.
-template <std::size_t Positions>
-void addPositionCountsBy(bool wide, const std::uint8_t* regions, const double* weights, std::size_t count,
-                         std::size_t from, Expectation& e) {
-#ifdef VELMORA_WIDE_MOTIF
-    if (wide) {
-        addPositionCountsWide<Positions>(regions, weights, count, from, e);
-        return;
-    }
-#endif
-    (void)wide;
-    addPositionCounts<Positions>(regions, weights, count, from, e);
-}
-
-// What every E step of a fit shares: its tables and forms, and the slots of
+// What every E step of a fit shares: its tables and form, and the slots of
 // the regions weighed at once.
 struct EStep {
     const UpstreamMotif& motif;
     ProductTables tables;
     RegionProducts products;
-    bool wide;
     std::size_t workers;
     std::vector<double> logs, shares, weights;
     std::vector<double> allLogs;  // every region's log, for the parallel E step without counts
@@ -351,7 +306,7 @@ void expectSerial(EStep& step, std::span<const std::uint8_t> startRegions, std::
             continue;
         }
         addSpacerCounts(step.logs.data(), step.shares.data(), step.weights.data(), count, e);
-        addPositionCountsBy<motifLength>(step.wide, batch, step.weights.data(), count, 0, e);
+        addPositionCounts<motifLength>(batch, step.weights.data(), count, 0, e);
     }
 }
 
@@ -361,8 +316,6 @@ constexpr std::size_t chunkRegions = 8192;
 constexpr std::size_t productBlock = 128;
 // The motif positions each task of the second half adds up: a task's cells
 // wait on their own additions, so one task keeps several positions' going.
-// Its scalar form is the faster here: only a cell's own base adds to it,
-// where the vector form's chain takes every spacer.
 constexpr std::size_t positionsPerTask = 2;
 constexpr std::size_t positionTasks = static_cast<std::size_t>(motifLength) / positionsPerTask;
 
@@ -462,7 +415,7 @@ int fitUpstreamMotif(UpstreamMotif& motif, std::span<const std::uint8_t> startRe
                      std::int32_t threads, InstructionSet set) {
     const std::size_t regions = startRegions.size() / motifRegion;
     if (regions == 0) return 0;
-    EStep step{motif, {}, regionProducts(set), useAvx2(set), workerCount(threads, regions, productBlock), {}, {}, {}, {}};
+    EStep step{motif, {}, regionProducts(set), workerCount(threads, regions, productBlock), {}, {}, {}, {}};
     // The background of this pass: the base composition of the regions,
     // counted by block (whole numbers, so the blocks' order does not matter).
     std::vector<std::array<std::int64_t, 4>> blockBases(blockCount(regions, countBlock));
