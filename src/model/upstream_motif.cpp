@@ -4,6 +4,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -213,10 +214,16 @@ RegionProducts regionProducts(InstructionSet set) {
 // group's run together.
 constexpr std::size_t weighGroup = 8;
 
+// A region's row of weights: its spacers' from weightFirst, and zeros (never
+// written) motifLength - 1 before and after them, the weights of spacers
+// that do not exist.
+constexpr std::size_t weightFirst = static_cast<std::size_t>(motifLength);
+constexpr std::size_t weightRow = weightFirst + static_cast<std::size_t>(spacerCount + motifLength) + 1;
+
 // Regions [begin, end) of those at regions, weighed: the log of each total
 // (noMotif plus the products, added in spacer order) into logs[r]; with
 // Counts, noMotif / total into shares[r] and product / total of spacer s into
-// weights[r * spacerLanes + s].
+// weights[r * weightRow + weightFirst + s].
 template <bool Counts>
 void weighRegions(const UpstreamMotif& motif, const ProductTables& t, RegionProducts products,
                   const std::uint8_t* regions, std::size_t begin, std::size_t end, double* logs, double* shares,
@@ -237,7 +244,7 @@ void weighRegions(const UpstreamMotif& motif, const ProductTables& t, RegionProd
             if (!Counts) continue;
             const double scale = 1 / total[i];
             shares[r] = motif.noMotif * scale;
-            double* w = weights + r * spacerLanes;
+            double* w = weights + r * weightRow + weightFirst;
             for (std::size_t s = 0; s < static_cast<std::size_t>(spacerCount); ++s) w[s] = p[i][s] * scale;
         }
     }
@@ -252,7 +259,7 @@ void addSpacerCounts(const double* logs, const double* shares, const double* wei
     for (std::size_t r = 0; r < count; ++r) {
         logLikelihood += logs[r];
         noMotifCount += shares[r];
-        const double* w = weights + r * spacerLanes;
+        const double* w = weights + r * weightRow + weightFirst;
         for (std::size_t s = 0; s < static_cast<std::size_t>(spacerCount); ++s) spacers[s] += w[s];
     }
     e.logLikelihood = logLikelihood;
@@ -269,7 +276,7 @@ void addPositionCounts(const std::uint8_t* regions, const double* weights, std::
     for (std::size_t i = 0; i < Positions; ++i) cells[i] = e.pwmCounts[from + i];
     for (std::size_t r = 0; r < count; ++r) {
         const std::uint8_t* x = regions + r * motifRegion + from;
-        const double* w = weights + r * spacerLanes;
+        const double* w = weights + r * weightRow + weightFirst;
         for (std::size_t s = 0; s < static_cast<std::size_t>(spacerCount); ++s) {
             const std::uint8_t* m = x + (static_cast<std::size_t>(maxSpacer) - s);
             for (std::size_t i = 0; i < Positions; ++i) cells[i][m[i]] += w[s];
@@ -278,12 +285,62 @@ void addPositionCounts(const std::uint8_t* regions, const double* weights, std::
     for (std::size_t i = 0; i < Positions; ++i) e.pwmCounts[from + i] = cells[i];
 }
 
+#ifdef VELMORA_WIDE_MOTIF
+
+// addPositionCounts walking the region by index, last first: the base at
+// index q adds, to its cell of each position j, the weight of the spacer that
+// puts j on q, maxSpacer - q + j, a zero where that spacer does not exist
+// (the row's padding; +0 leaves a count as it is, none is ever -0). The
+// cells are held by base, four positions to a vector, so one load of the
+// row's weights serves four positions; each cell still takes its spacers in
+// order.
+template <std::size_t Positions>
+__attribute__((target("avx2"))) void addPositionCountsWide(const std::uint8_t* regions, const double* weights,
+                                                           std::size_t count, std::size_t from, Expectation& e) {
+    static_assert(Positions % 4 == 0);
+    alignas(32) double cells[4][Positions];
+    for (std::size_t b = 0; b < 4; ++b)
+        for (std::size_t i = 0; i < Positions; ++i) cells[b][i] = e.pwmCounts[from + i][b];
+    constexpr std::size_t indices = static_cast<std::size_t>(maxSpacer) + Positions;
+    for (std::size_t r = 0; r < count; ++r) {
+        const std::uint8_t* x = regions + r * motifRegion + from;
+        // w[s] for s from 1 - Positions to maxSpacer + Positions - 1.
+        const double* w = weights + r * weightRow + weightFirst;
+        for (std::size_t n = 0; n < indices; ++n) {
+            const std::size_t q = indices - 1 - n;
+            double* const c = cells[x[q]];
+            const double* const spacers = w + static_cast<std::ptrdiff_t>(maxSpacer) - static_cast<std::ptrdiff_t>(q);
+            for (std::size_t v = 0; v < Positions; v += 4)
+                _mm256_store_pd(c + v, _mm256_add_pd(_mm256_load_pd(c + v), _mm256_loadu_pd(spacers + v)));
+        }
+    }
+    for (std::size_t b = 0; b < 4; ++b)
+        for (std::size_t i = 0; i < Positions; ++i) e.pwmCounts[from + i][b] = cells[b][i];
+}
+
+#endif
+
+// The position counts by the instruction set's form.
+template <std::size_t Positions>
+void addPositionCountsBy(bool wide, const std::uint8_t* regions, const double* weights, std::size_t count,
+                         std::size_t from, Expectation& e) {
+#ifdef VELMORA_WIDE_MOTIF
+    if (wide) {
+        addPositionCountsWide<Positions>(regions, weights, count, from, e);
+        return;
+    }
+#endif
+    (void)wide;
+    addPositionCounts<Positions>(regions, weights, count, from, e);
+}
+
 // What every E step of a fit shares: its tables and form, and the slots of
 // the regions weighed at once.
 struct EStep {
     const UpstreamMotif& motif;
     ProductTables tables;
     RegionProducts products;
+    bool wide;
     std::size_t workers;
     std::vector<double> logs, shares, weights;
     std::vector<double> allLogs;  // every region's log, for the parallel E step without counts
@@ -306,17 +363,18 @@ void expectSerial(EStep& step, std::span<const std::uint8_t> startRegions, std::
             continue;
         }
         addSpacerCounts(step.logs.data(), step.shares.data(), step.weights.data(), count, e);
-        addPositionCounts<motifLength>(batch, step.weights.data(), count, 0, e);
+        addPositionCountsBy<motifLength>(step.wide, batch, step.weights.data(), count, 0, e);
     }
 }
 
-// Regions of a chunk of the parallel E step (it holds two, 32 weights a
-// region: 4 MiB), and regions per block of the weighing.
+// Regions of a chunk of the parallel E step (it holds two, a row of 48
+// weights a region: 6 MiB), and regions per block of the weighing.
 constexpr std::size_t chunkRegions = 8192;
 constexpr std::size_t productBlock = 128;
-// The motif positions each task of the second half adds up: a task's cells
-// wait on their own additions, so one task keeps several positions' going.
-constexpr std::size_t positionsPerTask = 2;
+// The motif positions each accumulating task adds up: a task's cells wait on
+// their own additions, so one task keeps several positions' going; four fill
+// a vector of the wide form.
+constexpr std::size_t positionsPerTask = 4;
 constexpr std::size_t positionTasks = static_cast<std::size_t>(motifLength) / positionsPerTask;
 
 // Waits until counter reaches at least value; what it waits on was taken by
@@ -376,7 +434,7 @@ void expectParallel(EStep& step, std::span<const std::uint8_t> startRegions, std
                      const std::size_t half = c % 2 * held;
                      double* const logs = step.logs.data() + half;
                      double* const shares = step.shares.data() + half;
-                     double* const weights = step.weights.data() + half * spacerLanes;
+                     double* const weights = step.weights.data() + half * weightRow;
                      const std::size_t k = job - firstJob[c];
                      if (k < blocks) {
                          // The half is free once chunk c - 2 is added up.
@@ -393,7 +451,7 @@ void expectParallel(EStep& step, std::span<const std::uint8_t> startRegions, std
                      if (task == positionTasks)
                          addSpacerCounts(logs, shares, weights, countOf(c), e);
                      else
-                         addPositionCounts<positionsPerTask>(chunkAt(c), weights, countOf(c), task * positionsPerTask,
+                         addPositionCountsBy<positionsPerTask>(step.wide, chunkAt(c), weights, countOf(c), task * positionsPerTask,
                                                              e);
                      advance(chunksAdded[task]);
                      advance(added[c]);
@@ -401,9 +459,13 @@ void expectParallel(EStep& step, std::span<const std::uint8_t> startRegions, std
                  1);
 }
 
+// Fewer workers than this run the one-thread form: the parallel one does more
+// work in all, which two workers do not make up for.
+constexpr std::size_t parallelWorkers = 3;
+
 template <bool Counts>
 void expect(EStep& step, std::span<const std::uint8_t> startRegions, std::size_t regions, Expectation& e) {
-    if (step.workers <= 1)
+    if (step.workers < parallelWorkers)
         expectSerial<Counts>(step, startRegions, regions, e);
     else
         expectParallel<Counts>(step, startRegions, regions, e);
@@ -415,7 +477,7 @@ int fitUpstreamMotif(UpstreamMotif& motif, std::span<const std::uint8_t> startRe
                      std::int32_t threads, InstructionSet set) {
     const std::size_t regions = startRegions.size() / motifRegion;
     if (regions == 0) return 0;
-    EStep step{motif, {}, regionProducts(set), workerCount(threads, regions, productBlock), {}, {}, {}, {}};
+    EStep step{motif, {}, regionProducts(set), useAvx2(set), workerCount(threads, regions, productBlock), {}, {}, {}, {}};
     // The background of this pass: the base composition of the regions,
     // counted by block (whole numbers, so the blocks' order does not matter).
     std::vector<std::array<std::int64_t, 4>> blockBases(blockCount(regions, countBlock));
@@ -434,11 +496,12 @@ int fitUpstreamMotif(UpstreamMotif& motif, std::span<const std::uint8_t> startRe
     }
     motif.background = composition;
     // The parallel E step holds two chunks: one weighed while the other is added up.
-    const std::size_t held = step.workers <= 1 ? serialBatch : 2 * std::min(regions, chunkRegions);
+    const bool parallel = step.workers >= parallelWorkers;
+    const std::size_t held = parallel ? 2 * std::min(regions, chunkRegions) : serialBatch;
     step.logs.resize(held);
     step.shares.resize(held);
-    step.weights.resize(held * spacerLanes);
-    if (step.workers > 1) step.allLogs.resize(regions);
+    step.weights.resize(held * weightRow);
+    if (parallel) step.allLogs.resize(regions);
 
     // A fit from a fitted motif mostly stops at its second E step, whose
     // counts would go unused: from there on the log-likelihood is found first

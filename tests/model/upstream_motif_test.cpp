@@ -221,7 +221,7 @@ TEST(UpstreamMotif, EveryThreadCountAndFormFitsTheSameBits) {
         if (c.warm) referenceFit(seed, regionsWithMotif(500, 0.6, 7, 6), coldMotifIterations);
         UpstreamMotif expected = seed;
         const int iterations = referenceFit(expected, starts, c.warm ? warmMotifIterations : coldMotifIterations);
-        for (const std::int32_t threads : {1, 2, 7}) {
+        for (const std::int32_t threads : {1, 2, 3, 7}) {
             for (const InstructionSet set : {InstructionSet::Portable, InstructionSet::Avx2}) {
                 if (set == InstructionSet::Avx2 && !wideRuns) continue;
                 UpstreamMotif motif = seed;
