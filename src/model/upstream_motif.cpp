@@ -368,8 +368,8 @@ void expectSerial(EStep& step, std::span<const std::uint8_t> startRegions, std::
 }
 
 // Regions of a chunk of the parallel E step (it holds two, a row of 48
-// weights a region: 6 MiB), and regions per block of the weighing.
-constexpr std::size_t chunkRegions = 8192;
+// weights a region: 3 MiB), and regions per block of the weighing.
+constexpr std::size_t chunkRegions = 4096;
 constexpr std::size_t productBlock = 128;
 // The motif positions each accumulating task adds up: a task's cells wait on
 // their own additions, so one task keeps several positions' going; four fill

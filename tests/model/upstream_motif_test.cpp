@@ -203,7 +203,7 @@ TEST(UpstreamMotif, EveryThreadCountAndFormFitsTheSameBits) {
         bool warm;
         const char* what;
     };
-    // More regions than the two chunks the parallel E step holds (8192
+    // More regions than the two chunks the parallel E step holds (4096
     // each), so a chunk's slots are taken again; a count that leaves a short
     // last block and batch.
     const Case cases[] = {
