@@ -4,8 +4,10 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <future>
 #include <limits>
+#include <memory>
 #include <numbers>
 #include <system_error>
 
@@ -270,28 +272,51 @@ void learnCodingTables(ExtendedState& state, const BaseComposition& composition,
 void learnMotif(ExtendedState& state, const BaseComposition& composition, const std::vector<GeneRecord>& genes,
                 const std::vector<std::int32_t>& pool, const std::vector<CandidateRange>& ranges, std::size_t cap,
                 ExtendedTerms& terms) {
+    // Read gene by gene into the gene's slot, then closed up in gene order.
     std::vector<std::uint8_t>& regions = state.startRegions;
     regions.resize(genes.size() * motifRegion);
+    std::vector<std::uint8_t> whole(genes.size(), 0);
+    const std::size_t workers = workerCount(state.threads, genes.size());
+    forEachBlock(workers, genes.size(), [&](std::size_t, std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t g = begin; g < end; ++g)
+            whole[g] = genes[g].left >= 0 &&
+                       readMotifRegion(textOf(composition, genes[g]), genes[g].left, regions.data() + g * motifRegion);
+    });
     std::size_t filled = 0;
-    for (const GeneRecord& gene : genes)
-        if (gene.left >= 0 && readMotifRegion(textOf(composition, gene), gene.left, regions.data() + filled))
-            filled += motifRegion;
+    for (std::size_t g = 0; g < genes.size(); ++g) {
+        if (!whole[g]) continue;
+        if (filled != g * motifRegion) std::memmove(regions.data() + filled, regions.data() + g * motifRegion, motifRegion);
+        filled += motifRegion;
+    }
     const std::span<const std::uint8_t> starts(regions.data(), filled);
     if (filled == 0) return;
     if (!state.motif.fitted) {
-        std::vector<std::uint8_t> candidates;
-        std::uint8_t region[motifRegion];
-        for (std::size_t g = 0; g < genes.size(); ++g) {
-            const std::size_t count = std::min(rangeCount(pool, ranges, g), cap);
-            const std::string_view text = textOf(composition, genes[g]);
-            for (std::size_t c = 0; c < count; ++c)
-                if (readMotifRegion(text, pool[ranges[g].first + c], region))
-                    candidates.insert(candidates.end(), region, region + motifRegion);
+        // The capped candidates' regions the same way: each gene's from its first slot.
+        std::vector<std::size_t> firstSlot(genes.size() + 1, 0);
+        for (std::size_t g = 0; g < genes.size(); ++g)
+            firstSlot[g + 1] = firstSlot[g] + std::min(rangeCount(pool, ranges, g), cap);
+        // Not zeroed first: every slot kept is read whole.
+        const std::unique_ptr<std::uint8_t[]> candidates(new std::uint8_t[firstSlot.back() * motifRegion]);
+        std::vector<std::uint8_t> read(firstSlot.back(), 0);
+        forEachBlock(workers, genes.size(), [&](std::size_t, std::size_t, std::size_t begin, std::size_t end) {
+            for (std::size_t g = begin; g < end; ++g) {
+                const std::string_view text = textOf(composition, genes[g]);
+                for (std::size_t slot = firstSlot[g]; slot < firstSlot[g + 1]; ++slot)
+                    read[slot] = readMotifRegion(text, pool[ranges[g].first + (slot - firstSlot[g])],
+                                                 candidates.get() + slot * motifRegion);
+            }
+        });
+        std::size_t kept = 0;
+        for (std::size_t slot = 0; slot < read.size(); ++slot) {
+            if (!read[slot]) continue;
+            if (kept != slot * motifRegion)
+                std::memmove(candidates.get() + kept, candidates.get() + slot * motifRegion, motifRegion);
+            kept += motifRegion;
         }
-        state.motif = seededMotif(mostEnrichedMotif(starts, candidates));
-        fitUpstreamMotif(state.motif, starts, coldMotifIterations);
+        state.motif = seededMotif(mostEnrichedMotif(starts, {candidates.get(), kept}, state.threads));
+        fitUpstreamMotif(state.motif, starts, coldMotifIterations, state.threads);
     } else {
-        fitUpstreamMotif(state.motif, starts, warmMotifIterations);
+        fitUpstreamMotif(state.motif, starts, warmMotifIterations, state.threads);
     }
     terms.motifRatios = motifRatios(state.motif);
 }

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/cpu_features.h"
+
 namespace velmora {
 
 inline constexpr std::int32_t motifLength = 8;
@@ -43,9 +45,10 @@ bool readMotifRegion(std::string_view text, std::int64_t p, std::uint8_t* region
 // The 8-mer (code of motifLength bases, first most significant) whose share
 // among the 8-mers of the start regions most exceeds its share among those of
 // the candidate regions, weighed by its count in the start regions: regions
-// hold motifRegion digits each, one after another.
+// hold motifRegion digits each, one after another. threads: workers of the
+// counting (0: every core).
 std::uint32_t mostEnrichedMotif(std::span<const std::uint8_t> startRegions,
-                                std::span<const std::uint8_t> candidateRegions);
+                                std::span<const std::uint8_t> candidateRegions, std::int32_t threads = 1);
 
 // A motif model seeded from the 8-mer code: its bases likely at their
 // positions, every spacer equally likely, half the regions without it.
@@ -54,7 +57,10 @@ UpstreamMotif seededMotif(std::uint32_t code);
 // Fits motif to the start regions by EM, from its current values, for at
 // most maxIterations or until the gain falls below motifGainPerRegion; the
 // background becomes the regions' base composition. Returns the iterations run.
-int fitUpstreamMotif(UpstreamMotif& motif, std::span<const std::uint8_t> startRegions, int maxIterations);
+// threads: workers of each E step (0: every core); the fit is the same for
+// every count and either instruction set.
+int fitUpstreamMotif(UpstreamMotif& motif, std::span<const std::uint8_t> startRegions, int maxIterations,
+                     std::int32_t threads = 1, InstructionSet set = widestInstructionSet());
 
 // Π_j θ_j(b_j) / q(b_j), the likelihood ratio of the motif at an 8-mer,
 // as the product of its halves' ratios: head by the code of its first four

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
+#include <cmath>
+#include <limits>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -106,6 +111,129 @@ TEST(UpstreamMotif, TheSpacerCarriesTheTerm) {
         sum += product;
     }
     EXPECT_NEAR(m(7), std::log(fit.motif.noMotif + (1 - fit.motif.noMotif) * sum), 1e-9);
+}
+
+// The fit as it was first written, one region at a time with every sum in
+// region order: what the faster forms must match bit for bit.
+int referenceFit(UpstreamMotif& motif, std::span<const std::uint8_t> startRegions, int maxIterations) {
+    const std::size_t regions = startRegions.size() / motifRegion;
+    if (regions == 0) return 0;
+    std::array<double, 4> composition{};
+    for (std::size_t k = 0; k < regions * motifRegion; ++k) composition[startRegions[k]] += 1;
+    for (double& q : composition) q = (q + 1) / static_cast<double>(regions * motifRegion + 4);
+    motif.background = composition;
+    struct Sums {
+        std::array<std::array<double, 4>, motifLength> pwm{};
+        std::array<double, spacerCount> spacer{};
+        double noMotif = 0, logLikelihood = 0;
+    };
+    auto expect = [&](bool counts, Sums& e) {
+        std::array<double, spacerCount> weight{};
+        const double withMotif = 1 - motif.noMotif;
+        for (std::size_t r = 0; r < regions; ++r) {
+            const std::uint8_t* x = startRegions.data() + r * motifRegion;
+            double total = motif.noMotif;
+            for (std::size_t s = 0; s < spacerCount; ++s) {
+                const std::uint8_t* m = x + (maxSpacer - s);
+                double product = withMotif * motif.spacer[s];
+                for (std::size_t j = 0; j < motifLength; ++j) product *= motif.pwm[j][m[j]] / composition[m[j]];
+                weight[s] = product;
+                total += product;
+            }
+            e.logLikelihood += std::log(total);
+            if (!counts) continue;
+            const double scale = 1 / total;
+            e.noMotif += motif.noMotif * scale;
+            for (std::size_t s = 0; s < spacerCount; ++s) {
+                const double w = weight[s] * scale;
+                e.spacer[s] += w;
+                for (std::size_t j = 0; j < motifLength; ++j) e.pwm[j][x[maxSpacer - s + j]] += w;
+            }
+        }
+    };
+    const bool warm = motif.fitted;
+    double previous = -std::numeric_limits<double>::infinity();
+    int iteration = 0;
+    for (; iteration < maxIterations; ++iteration) {
+        const bool countsLater = warm && iteration > 0;
+        Sums e;
+        expect(!countsLater, e);
+        const double mean = e.logLikelihood / static_cast<double>(regions);
+        if (motif.fitted && mean - previous < motifGainPerRegion) break;
+        if (countsLater) {
+            e = Sums{};
+            expect(true, e);
+        }
+        previous = mean;
+        motif.fitted = true;
+        double spacerTotal = 0;
+        for (double c : e.spacer) spacerTotal += c + 1;
+        for (std::size_t s = 0; s < spacerCount; ++s) motif.spacer[s] = (e.spacer[s] + 1) / spacerTotal;
+        for (std::size_t j = 0; j < motifLength; ++j) {
+            double total = 0;
+            for (double c : e.pwm[j]) total += c + 1;
+            for (std::size_t b = 0; b < 4; ++b) motif.pwm[j][b] = (e.pwm[j][b] + 1) / total;
+        }
+        motif.noMotif = (e.noMotif + 1) / static_cast<double>(regions + 2);
+    }
+    return iteration;
+}
+
+bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+// Where the two motifs differ, or empty.
+std::string firstDifference(const UpstreamMotif& a, const UpstreamMotif& b) {
+    for (std::size_t j = 0; j < motifLength; ++j)
+        for (std::size_t c = 0; c < 4; ++c)
+            if (!sameBits(a.pwm[j][c], b.pwm[j][c])) return "pwm " + std::to_string(j) + " " + std::to_string(c);
+    for (std::size_t s = 0; s < spacerCount; ++s)
+        if (!sameBits(a.spacer[s], b.spacer[s])) return "spacer " + std::to_string(s);
+    for (std::size_t c = 0; c < 4; ++c)
+        if (!sameBits(a.background[c], b.background[c])) return "background " + std::to_string(c);
+    if (!sameBits(a.noMotif, b.noMotif)) return "noMotif";
+    if (a.fitted != b.fitted) return "fitted";
+    return "";
+}
+
+TEST(UpstreamMotif, EveryThreadCountAndFormFitsTheSameBits) {
+    const bool wideRuns = widestInstructionSet() == InstructionSet::Avx2;
+    struct Case {
+        std::size_t regions;
+        double share;
+        bool warm;
+        const char* what;
+    };
+    // More regions than the two chunks the parallel E step holds (4096
+    // each), so a chunk's slots are taken again; a count that leaves a short
+    // last block and batch.
+    const Case cases[] = {
+        {1, 1.0, false, "a single region"},
+        {77, 0.5, false, "fewer regions than a block"},
+        {1000, 0.7, false, "a thousand regions, cold"},
+        {1000, 0.7, true, "a thousand regions, warm from a fit on others"},
+        {17000, 0.3, false, "more regions than two chunks"},
+        {17000, 0.3, true, "more regions than two chunks, warm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::uint8_t> starts = regionsWithMotif(c.regions, c.share, 9, 5);
+        UpstreamMotif seed = seededMotif(testing::kmerCode(motifLetters));
+        if (c.warm) referenceFit(seed, regionsWithMotif(500, 0.6, 7, 6), coldMotifIterations);
+        UpstreamMotif expected = seed;
+        const int iterations = referenceFit(expected, starts, c.warm ? warmMotifIterations : coldMotifIterations);
+        for (const std::int32_t threads : {1, 2, 3, 7}) {
+            for (const InstructionSet set : {InstructionSet::Portable, InstructionSet::Avx2}) {
+                if (set == InstructionSet::Avx2 && !wideRuns) continue;
+                UpstreamMotif motif = seed;
+                EXPECT_EQ(fitUpstreamMotif(motif, starts, c.warm ? warmMotifIterations : coldMotifIterations,
+                                           threads, set),
+                          iterations);
+                EXPECT_EQ(firstDifference(motif, expected), "")
+                    << threads << " threads, " << (set == InstructionSet::Avx2 ? "AVX2" : "portable");
+            }
+        }
+    }
+    VELMORA_REQUIRE(wideRuns, "the processor lacks AVX2: the wide fit was not compared");
 }
 
 TEST(UpstreamMotif, RegionsNotWholeGiveNoTerm) {
