@@ -241,12 +241,9 @@ void convertGlimmer3Records(TextSource& source, const std::vector<FastaRecord>& 
     }
 }
 
-// GFF3 CDS features on the genome's records; the rest is counted.
-StageResult convertGff3(TextSource& source, const std::string& name, const std::vector<FastaRecord>& records,
-                        std::string& out, ConversionTally& tally) {
-    std::vector<CdsFeature> features;
-    tally.gff3 = true;
-    if (StageResult failure = readGff3Cds(source, name, features, tally.gff3Rows)) return failure;
+// The gene list lines of GFF3 CDS features on the genome's records; the rest is counted.
+void matchGff3Features(const std::vector<CdsFeature>& features, const std::vector<FastaRecord>& records,
+                       std::string& out, ConversionTally& tally) {
     // A record is found by its FASTA id and by the seqid Velmora's own GFF3 output gives it.
     std::unordered_map<std::string, std::size_t> indexOf;
     for (std::size_t r = 0; r < records.size(); ++r) {
@@ -275,6 +272,14 @@ StageResult convertGff3(TextSource& source, const std::string& name, const std::
         }
         appendLine(out, feature.start, feature.end, feature.forward ? " +" : " -", recordTail);
     }
+}
+
+StageResult convertGff3(TextSource& source, const std::string& name, const std::vector<FastaRecord>& records,
+                        std::string& out, ConversionTally& tally) {
+    std::vector<CdsFeature> features;
+    tally.gff3 = true;
+    if (StageResult failure = readGff3Cds(source, name, features, tally.gff3Rows)) return failure;
+    matchGff3Features(features, records, out, tally);
     return std::nullopt;
 }
 
@@ -412,6 +417,32 @@ StageResult readAnnotationGenes(const std::string& path, const std::string& form
     TextSource source;
     if (StageResult failure = openAnnotation(source, path)) return failure;
     return readAnnotationGenes(source, path, format, records, genes, tally, listTally, options);
+}
+
+StageResult readGff3Annotation(const std::string& path, Gff3Annotation& annotation) {
+    annotation = Gff3Annotation{};
+    TextSource source;
+    if (StageResult failure = openAnnotation(source, path)) return failure;
+    annotation.tally.gff3 = true;
+    if (StageResult failure = readGff3Cds(source, path, annotation.features, annotation.tally.gff3Rows))
+        return failure;
+    // As convertAnnotation: what the reader left unsaid of the stream.
+    if (std::string problem = source.streamProblem(); !problem.empty())
+        return fail("Annotation file " + path + " " + problem);
+    return std::nullopt;
+}
+
+StageResult readAnnotationGenes(const Gff3Annotation& annotation, const std::string& name,
+                                const std::vector<FastaRecord>& records, std::vector<GeneRecord>& genes,
+                                ConversionTally& tally, GeneListTally& listTally, const ReaderOptions& options) {
+    genes.clear();
+    listTally = GeneListTally{};
+    tally = annotation.tally;
+    std::string geneList;
+    matchGff3Features(annotation.features, records, geneList, tally);
+    TextSource list;
+    list.openBytes(geneList);
+    return readGeneList(list, "the gene list of " + name, records, genes, listTally, options);
 }
 
 StageResult convertAnnotation(const std::string& annotationPath, const std::string& geneListPath,

@@ -23,6 +23,7 @@
 #include "velmora/correction.h"
 
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <system_error>
 
@@ -116,6 +117,34 @@ int runVelmora(const std::vector<std::string>& arguments, std::ostream& console)
     if (StageResult failure = readSettings(settingsPath, console, settings)) return stop(console, *failure);
     settings.threads = options.threads;
 
+    // A GFF3 annotation's rows need no genome: with workers, a regular file's
+    // are read while the genome is (a pipe is left for its turn, as it may be
+    // the genome's own or wait for a writer).
+    Gff3Annotation gff3;
+    std::future<StageResult> gff3Rows;
+    std::error_code fileError;
+    if (settings.threads != 1 && settings.inputFormat == "GFF3" &&
+        std::filesystem::is_regular_file(annotationPath, fileError)) {
+        try {
+            gff3Rows = std::async(std::launch::async, [&] { return readGff3Annotation(annotationPath, gff3); });
+        } catch (const std::system_error&) {
+            // No thread to spare: the rows are read with the rest of the annotation.
+        }
+    }
+    ConversionTally tally;
+    GeneListTally listTally;
+    std::vector<GeneRecord> genes;
+    const auto readGenes = [&](const std::vector<FastaRecord>& genomeRecords) -> StageResult {
+        if (!gff3Rows.valid())
+            return readAnnotationGenes(annotationPath, settings.inputFormat, genomeRecords, genes, tally, listTally,
+                                       ReaderOptions{});
+        if (StageResult failure = gff3Rows.get()) return failure;
+        StageResult failure =
+            readAnnotationGenes(gff3, annotationPath, genomeRecords, genes, tally, listTally, ReaderOptions{});
+        gff3 = Gff3Annotation{};  // the rows are genes now; the run's peak must not hold them
+        return failure;
+    };
+
     std::string coded;
     std::vector<FastaRecord> records;
     if (StageResult failure = readGenomeFasta(genomePath, coded, records)) return stop(console, *failure);
@@ -125,16 +154,11 @@ int runVelmora(const std::vector<std::string>& arguments, std::ostream& console)
                                   genomePath + "; use INPUT=GFF3 (or GLIMMER3 with one >id line per record)"));
     // With workers, the annotation is read while they build the strands: it
     // needs only the records. Its outcome is told where it always was.
-    ConversionTally tally;
-    GeneListTally listTally;
-    std::vector<GeneRecord> genes;
     std::future<StageResult> annotation;
     if (settings.threads != 1) {
         try {
-            annotation = std::async(std::launch::async, [&, annotationRecords = records] {
-                return readAnnotationGenes(annotationPath, settings.inputFormat, annotationRecords, genes, tally,
-                                           listTally, ReaderOptions{});
-            });
+            annotation = std::async(std::launch::async,
+                                    [&, annotationRecords = records] { return readGenes(annotationRecords); });
         } catch (const std::system_error&) {
             // No thread to spare: read after the strands, as with one worker.
         }
@@ -155,9 +179,7 @@ int runVelmora(const std::vector<std::string>& arguments, std::ostream& console)
     if (!options.reportPath.empty()) outputs.push_back(options.reportPath);
     if (StageResult failure = checkOutputs(outputs, {genomePath, annotationPath, settingsPath}))
         return stop(console, *failure);
-    if (!annotationRead)
-        annotationFailure = readAnnotationGenes(annotationPath, settings.inputFormat, composition.records, genes, tally,
-                                                listTally, ReaderOptions{});
+    if (!annotationRead) annotationFailure = readGenes(composition.records);
     if (annotationFailure) return stop(console, *annotationFailure);
     printConversionTally(console, tally);
     printGeneListTally(console, listTally);

@@ -207,5 +207,65 @@ TEST(AnnotationConverter, Gff3RowsSwitchingRecordsKeepTheirOwnRecord) {
     EXPECT_EQ(listTally.unknownRecord, 1);
 }
 
+// Reading a GFF3 annotation in two steps (its rows first, while the genome is
+// read) gives the one-step reading's genes, tallies and failures.
+TEST(AnnotationConverter, Gff3ReadInTwoStepsMatchesOneStep) {
+    const std::vector<FastaRecord> two{FastaRecord{"c1", 0, 500}, FastaRecord{"c2", 500, 300}};
+    const std::vector<FastaRecord> one{FastaRecord{"c1", 0, 500}};
+    const std::string rows = "##gff-version 3\nc1\tp\tCDS\t10\t99\t.\t+\t0\tID=a\nc2\tp\tCDS\t30\t119\t.\t-\t0\t.\n"
+                             "c9\tp\tCDS\t30\t119\t.\t+\t0\t.\nc2\tp\tCDS\t250\t339\t.\t+\t0\t.\n"
+                             "c1\tp\tCDS\t40\t128\t.\t+\t0\t.\nc1\tp\tCDS\t5\t460\t.\t-\t0\tpartial=true\n";
+    const std::string gzipped = testing::gzipMember(rows);
+    const struct {
+        const char* name;
+        std::string bytes;  // empty: no file at all
+        std::vector<FastaRecord> records;
+    } cases[] = {
+        {"rows on two records", rows, two},
+        {"rows on one record", rows, one},
+        {"gzip", gzipped, two},
+        {"gzip cut short", gzipped.substr(0, gzipped.size() - 6), two},
+        {"no feature line", "##gff-version 3\n# nothing\n", two},
+        {"eight columns", "##gff-version 3\nc1\tp\tCDS\t10\t99\t.\t+\t0\n", two},
+        {"missing file", "", two},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        const std::string path = dir.file("annotation.gff");
+        if (!c.bytes.empty()) writeFile(path, c.bytes);
+        std::vector<GeneRecord> oneGenes, twoGenes;
+        ConversionTally oneTally, twoTally;
+        GeneListTally oneList, twoList;
+        const StageResult oneStep = readAnnotationGenes(path, "GFF3", c.records, oneGenes, oneTally, oneList, {});
+        Gff3Annotation annotation;
+        StageResult twoSteps = readGff3Annotation(path, annotation);
+        if (!twoSteps) twoSteps = readAnnotationGenes(annotation, path, c.records, twoGenes, twoTally, twoList, {});
+        ASSERT_EQ(oneStep.has_value(), twoSteps.has_value());
+        if (oneStep) {
+            EXPECT_EQ(twoSteps->message, oneStep->message);
+            EXPECT_EQ(twoSteps->status, oneStep->status);
+            continue;
+        }
+        ASSERT_EQ(twoGenes.size(), oneGenes.size());
+        for (std::size_t i = 0; i < oneGenes.size(); ++i) {
+            EXPECT_EQ(twoGenes[i].left, oneGenes[i].left) << i;
+            EXPECT_EQ(twoGenes[i].right, oneGenes[i].right) << i;
+            EXPECT_EQ(twoGenes[i].forward, oneGenes[i].forward) << i;
+            EXPECT_EQ(twoGenes[i].record, oneGenes[i].record) << i;
+        }
+        EXPECT_TRUE(twoTally.gff3);
+        EXPECT_EQ(twoTally.gff3Rows.cdsRows, oneTally.gff3Rows.cdsRows);
+        EXPECT_EQ(twoTally.gff3Rows.kept, oneTally.gff3Rows.kept);
+        EXPECT_EQ(twoTally.gff3Rows.partial, oneTally.gff3Rows.partial);
+        EXPECT_EQ(twoTally.unknownRecord, oneTally.unknownRecord);
+        EXPECT_EQ(twoTally.beyondRecord, oneTally.beyondRecord);
+        EXPECT_EQ(twoList.unknownRecord, oneList.unknownRecord);
+        EXPECT_EQ(twoList.endOfRecord, oneList.endOfRecord);
+        EXPECT_EQ(twoList.length, oneList.length);
+        EXPECT_EQ(twoList.wholeCodons, oneList.wholeCodons);
+    }
+}
+
 }  // namespace
 }  // namespace velmora
