@@ -203,8 +203,8 @@ int runVelmora(const std::vector<std::string>& arguments, std::ostream& console)
     if (StageResult failure =
             stageCandidateTisTable(outputSet, candidatesPath, result, composition.records, settings.threads))
         return stop(console, *failure);
-    std::vector<GeneRecord> corrected = correctedGenesOf(result);
-    // The feature files come first: the table formatter reorders the genes.
+    const std::vector<GeneRecord> corrected =
+        options.gff3Path.empty() && options.proteinsPath.empty() ? std::vector<GeneRecord>() : correctedGenesOf(result);
     if (!options.gff3Path.empty()) {
         if (StageResult failure = stageOutput(outputSet, options.gff3Path,
                                               formatGff3(corrected, initialGenesOf(result), composition)))
@@ -214,7 +214,12 @@ int runVelmora(const std::vector<std::string>& arguments, std::ostream& console)
         if (StageResult failure = stageOutput(outputSet, options.proteinsPath, formatProteins(corrected, composition)))
             return stop(console, *failure);
     }
-    if (StageResult failure = stageTisTable(outputSet, tablePath, corrected, composition.records, settings.threads))
+    // The table sorts pointers to the result's genes, ties kept in gene order.
+    std::vector<const GeneRecord*> tableGenes;
+    tableGenes.reserve(result.genes.size());
+    for (const GeneResult& gene : result.genes) tableGenes.push_back(&gene.corrected);
+    if (StageResult failure =
+            stageTisTable(outputSet, tablePath, std::move(tableGenes), composition.records, settings.threads))
         return stop(console, *failure);
     if (StageResult failure =
             stageOutput(outputSet, parameterPath, formatParameterFile(result.parameters, settings.maxOrder)))
