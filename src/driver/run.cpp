@@ -147,7 +147,9 @@ int runVelmora(const std::vector<std::string>& arguments, std::ostream& console)
 
     std::string coded;
     std::vector<FastaRecord> records;
-    if (StageResult failure = readGenomeFasta(genomePath, coded, records)) return stop(console, *failure);
+    if (StageResult failure =
+            readGenomeFasta(genomePath, coded, records, LetterCoding::lenient, nullptr, settings.threads))
+        return stop(console, *failure);
     if (records.size() > 1 && !formatNamesRecords(settings.inputFormat))
         return stop(console, fail("Annotation format " + settings.inputFormat + " names no sequence records, so it " +
                                   "cannot annotate the " + std::to_string(records.size()) + " records of genome file " +
