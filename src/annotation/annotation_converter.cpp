@@ -4,7 +4,9 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <algorithm>
 
 #include "annotation/gene_list_reader.h"
@@ -432,12 +434,70 @@ StageResult readGff3Annotation(const std::string& path, Gff3Annotation& annotati
     return std::nullopt;
 }
 
+namespace {
+
+// Whether the gene list names each record back as itself: every id one item
+// of a line, and no two the same.
+bool idsReadBack(const std::vector<FastaRecord>& records) {
+    std::unordered_set<std::string_view> seen;
+    for (const FastaRecord& record : records) {
+        if (std::any_of(record.id.begin(), record.id.end(), isItemSpace)) return false;
+        if (!seen.insert(record.id).second) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 StageResult readAnnotationGenes(const Gff3Annotation& annotation, const std::string& name,
                                 const std::vector<FastaRecord>& records, std::vector<GeneRecord>& genes,
                                 ConversionTally& tally, GeneListTally& listTally, const ReaderOptions& options) {
     genes.clear();
     listTally = GeneListTally{};
     tally = annotation.tally;
+    if (idsReadBack(records)) {
+        // The gene list's lines would name each gene's own record: its rules
+        // are applied to the rows as they stand, without the text between.
+        std::unordered_map<std::string, std::size_t> indexOf;
+        std::int64_t genomeLength = 0;
+        for (std::size_t r = 0; r < records.size(); ++r) {
+            indexOf.emplace(records[r].id, r);
+            indexOf.emplace(gff3Seqid(records[r].id, r), r);
+            genomeLength += static_cast<std::int64_t>(records[r].length);
+        }
+        const std::string* lastSeqid = nullptr;
+        std::size_t record = records.size();
+        genes.reserve(annotation.features.size());
+        for (const CdsFeature& feature : annotation.features) {
+            if (!lastSeqid || feature.seqid != *lastSeqid) {
+                lastSeqid = &feature.seqid;
+                const auto found = indexOf.find(feature.seqid);
+                record = found == indexOf.end() ? records.size() : found->second;
+            }
+            if (record == records.size()) {
+                ++tally.unknownRecord;
+                continue;
+            }
+            if (static_cast<std::size_t>(feature.end) > records[record].length) {
+                ++tally.beyondRecord;
+                continue;
+            }
+            const std::int32_t length = static_cast<std::int32_t>(records[record].length);
+            switch (checkGene(feature.start, feature.end, length, options.pipeline ? genomeLength : length)) {
+                case GeneRule::Kept: break;
+                case GeneRule::EndOfRecord: ++listTally.endOfRecord; continue;
+                case GeneRule::Length: ++listTally.length; continue;
+                case GeneRule::WholeCodons: ++listTally.wholeCodons; continue;
+            }
+            GeneRecord gene;
+            gene.left = std::min(feature.start, feature.end);
+            gene.right = std::max(feature.start, feature.end);
+            gene.forward = feature.forward;
+            gene.record = static_cast<std::int32_t>(record);
+            genes.push_back(gene);
+        }
+        return std::nullopt;
+    }
     std::string geneList;
     matchGff3Features(annotation.features, records, geneList, tally);
     TextSource list;

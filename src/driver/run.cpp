@@ -135,10 +135,12 @@ int runVelmora(const std::vector<std::string>& arguments, std::ostream& console)
     GeneListTally listTally;
     std::vector<GeneRecord> genes;
     const auto readGenes = [&](const std::vector<FastaRecord>& genomeRecords) -> StageResult {
-        if (!gff3Rows.valid())
+        if (settings.inputFormat != "GFF3")
             return readAnnotationGenes(annotationPath, settings.inputFormat, genomeRecords, genes, tally, listTally,
                                        ReaderOptions{});
-        if (StageResult failure = gff3Rows.get()) return failure;
+        // The rows read beside the genome, or now.
+        if (StageResult failure = gff3Rows.valid() ? gff3Rows.get() : readGff3Annotation(annotationPath, gff3))
+            return failure;
         StageResult failure =
             readAnnotationGenes(gff3, annotationPath, genomeRecords, genes, tally, listTally, ReaderOptions{});
         gff3 = Gff3Annotation{};  // the rows are genes now; the run's peak must not hold them
