@@ -4,7 +4,9 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <algorithm>
 
 #include "annotation/gene_list_reader.h"
@@ -241,12 +243,9 @@ void convertGlimmer3Records(TextSource& source, const std::vector<FastaRecord>& 
     }
 }
 
-// GFF3 CDS features on the genome's records; the rest is counted.
-StageResult convertGff3(TextSource& source, const std::string& name, const std::vector<FastaRecord>& records,
-                        std::string& out, ConversionTally& tally) {
-    std::vector<CdsFeature> features;
-    tally.gff3 = true;
-    if (StageResult failure = readGff3Cds(source, name, features, tally.gff3Rows)) return failure;
+// The gene list lines of GFF3 CDS features on the genome's records; the rest is counted.
+void matchGff3Features(const std::vector<CdsFeature>& features, const std::vector<FastaRecord>& records,
+                       std::string& out, ConversionTally& tally) {
     // A record is found by its FASTA id and by the seqid Velmora's own GFF3 output gives it.
     std::unordered_map<std::string, std::size_t> indexOf;
     for (std::size_t r = 0; r < records.size(); ++r) {
@@ -275,6 +274,14 @@ StageResult convertGff3(TextSource& source, const std::string& name, const std::
         }
         appendLine(out, feature.start, feature.end, feature.forward ? " +" : " -", recordTail);
     }
+}
+
+StageResult convertGff3(TextSource& source, const std::string& name, const std::vector<FastaRecord>& records,
+                        std::string& out, ConversionTally& tally) {
+    std::vector<CdsFeature> features;
+    tally.gff3 = true;
+    if (StageResult failure = readGff3Cds(source, name, features, tally.gff3Rows)) return failure;
+    matchGff3Features(features, records, out, tally);
     return std::nullopt;
 }
 
@@ -412,6 +419,90 @@ StageResult readAnnotationGenes(const std::string& path, const std::string& form
     TextSource source;
     if (StageResult failure = openAnnotation(source, path)) return failure;
     return readAnnotationGenes(source, path, format, records, genes, tally, listTally, options);
+}
+
+StageResult readGff3Annotation(const std::string& path, Gff3Annotation& annotation) {
+    annotation = Gff3Annotation{};
+    TextSource source;
+    if (StageResult failure = openAnnotation(source, path)) return failure;
+    annotation.tally.gff3 = true;
+    if (StageResult failure = readGff3Cds(source, path, annotation.features, annotation.tally.gff3Rows))
+        return failure;
+    // As convertAnnotation: what the reader left unsaid of the stream.
+    if (std::string problem = source.streamProblem(); !problem.empty())
+        return fail("Annotation file " + path + " " + problem);
+    return std::nullopt;
+}
+
+namespace {
+
+// Whether the gene list names each record back as itself: every id one item
+// of a line, and no two the same.
+bool idsReadBack(const std::vector<FastaRecord>& records) {
+    std::unordered_set<std::string_view> seen;
+    for (const FastaRecord& record : records) {
+        if (std::any_of(record.id.begin(), record.id.end(), isItemSpace)) return false;
+        if (!seen.insert(record.id).second) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+StageResult readAnnotationGenes(const Gff3Annotation& annotation, const std::string& name,
+                                const std::vector<FastaRecord>& records, std::vector<GeneRecord>& genes,
+                                ConversionTally& tally, GeneListTally& listTally, const ReaderOptions& options) {
+    genes.clear();
+    listTally = GeneListTally{};
+    tally = annotation.tally;
+    if (idsReadBack(records)) {
+        // The gene list's lines would name each gene's own record: its rules
+        // are applied to the rows as they stand, without the text between.
+        std::unordered_map<std::string, std::size_t> indexOf;
+        std::int64_t genomeLength = 0;
+        for (std::size_t r = 0; r < records.size(); ++r) {
+            indexOf.emplace(records[r].id, r);
+            indexOf.emplace(gff3Seqid(records[r].id, r), r);
+            genomeLength += static_cast<std::int64_t>(records[r].length);
+        }
+        const std::string* lastSeqid = nullptr;
+        std::size_t record = records.size();
+        genes.reserve(annotation.features.size());
+        for (const CdsFeature& feature : annotation.features) {
+            if (!lastSeqid || feature.seqid != *lastSeqid) {
+                lastSeqid = &feature.seqid;
+                const auto found = indexOf.find(feature.seqid);
+                record = found == indexOf.end() ? records.size() : found->second;
+            }
+            if (record == records.size()) {
+                ++tally.unknownRecord;
+                continue;
+            }
+            if (static_cast<std::size_t>(feature.end) > records[record].length) {
+                ++tally.beyondRecord;
+                continue;
+            }
+            const std::int32_t length = static_cast<std::int32_t>(records[record].length);
+            switch (checkGene(feature.start, feature.end, length, options.pipeline ? genomeLength : length)) {
+                case GeneRule::Kept: break;
+                case GeneRule::EndOfRecord: ++listTally.endOfRecord; continue;
+                case GeneRule::Length: ++listTally.length; continue;
+                case GeneRule::WholeCodons: ++listTally.wholeCodons; continue;
+            }
+            GeneRecord gene;
+            gene.left = std::min(feature.start, feature.end);
+            gene.right = std::max(feature.start, feature.end);
+            gene.forward = feature.forward;
+            gene.record = static_cast<std::int32_t>(record);
+            genes.push_back(gene);
+        }
+        return std::nullopt;
+    }
+    std::string geneList;
+    matchGff3Features(annotation.features, records, geneList, tally);
+    TextSource list;
+    list.openBytes(geneList);
+    return readGeneList(list, "the gene list of " + name, records, genes, listTally, options);
 }
 
 StageResult convertAnnotation(const std::string& annotationPath, const std::string& geneListPath,

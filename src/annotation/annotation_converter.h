@@ -56,6 +56,19 @@ StageResult readAnnotationGenes(const std::string& path, const std::string& form
                                 const std::vector<FastaRecord>& records, std::vector<GeneRecord>& genes,
                                 ConversionTally& tally, GeneListTally& listTally, const ReaderOptions& options);
 
+// Reading a GFF3 annotation in two steps, so that the first can run while the
+// genome is read: its CDS rows (with what they left out), which need no
+// genome, and then their genes on the genome's records. Both steps together
+// give readAnnotationGenes's genes, tallies and failures for format GFF3.
+struct Gff3Annotation {
+    std::vector<CdsFeature> features;
+    ConversionTally tally;  // the rows' tally; the records' counts come in the second step
+};
+StageResult readGff3Annotation(const std::string& path, Gff3Annotation& annotation);
+StageResult readAnnotationGenes(const Gff3Annotation& annotation, const std::string& name,
+                                const std::vector<FastaRecord>& records, std::vector<GeneRecord>& genes,
+                                ConversionTally& tally, GeneListTally& listTally, const ReaderOptions& options);
+
 // The same for a genome of one record whose id does not matter.
 StageResult convertAnnotation(const std::string& annotationPath, const std::string& geneListPath,
                               const std::string& format);

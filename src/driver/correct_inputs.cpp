@@ -87,7 +87,8 @@ StageResult readCorrectInputs(const CorrectOptions& options, const RunSettings& 
     if (!options.annotationPath.empty()) {
         inputs.annotationName = options.annotationPath;
         if (StageResult failure = checkExists(options.annotationPath, "Annotation file")) return failure;
-        if (StageResult failure = readGenomeFasta(genomePath, coded, records, LetterCoding::strict, &ambiguous))
+        if (StageResult failure =
+                readGenomeFasta(genomePath, coded, records, LetterCoding::strict, &ambiguous, settings.threads))
             return failure;
         if (StageResult failure = composeGenome(coded, records, ambiguous, genomePath, settings.threads, inputs.genome))
             return failure;

@@ -23,6 +23,7 @@
 #include "velmora/correction.h"
 
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <system_error>
 
@@ -116,25 +117,52 @@ int runVelmora(const std::vector<std::string>& arguments, std::ostream& console)
     if (StageResult failure = readSettings(settingsPath, console, settings)) return stop(console, *failure);
     settings.threads = options.threads;
 
+    // A GFF3 annotation's rows need no genome: with workers, a regular file's
+    // are read while the genome is (a pipe is left for its turn, as it may be
+    // the genome's own or wait for a writer).
+    Gff3Annotation gff3;
+    std::future<StageResult> gff3Rows;
+    std::error_code fileError;
+    if (settings.threads != 1 && settings.inputFormat == "GFF3" &&
+        std::filesystem::is_regular_file(annotationPath, fileError)) {
+        try {
+            gff3Rows = std::async(std::launch::async, [&] { return readGff3Annotation(annotationPath, gff3); });
+        } catch (const std::system_error&) {
+            // No thread to spare: the rows are read with the rest of the annotation.
+        }
+    }
+    ConversionTally tally;
+    GeneListTally listTally;
+    std::vector<GeneRecord> genes;
+    const auto readGenes = [&](const std::vector<FastaRecord>& genomeRecords) -> StageResult {
+        if (settings.inputFormat != "GFF3")
+            return readAnnotationGenes(annotationPath, settings.inputFormat, genomeRecords, genes, tally, listTally,
+                                       ReaderOptions{});
+        // The rows read beside the genome, or now.
+        if (StageResult failure = gff3Rows.valid() ? gff3Rows.get() : readGff3Annotation(annotationPath, gff3))
+            return failure;
+        StageResult failure =
+            readAnnotationGenes(gff3, annotationPath, genomeRecords, genes, tally, listTally, ReaderOptions{});
+        gff3 = Gff3Annotation{};  // the rows are genes now; the run's peak must not hold them
+        return failure;
+    };
+
     std::string coded;
     std::vector<FastaRecord> records;
-    if (StageResult failure = readGenomeFasta(genomePath, coded, records)) return stop(console, *failure);
+    if (StageResult failure =
+            readGenomeFasta(genomePath, coded, records, LetterCoding::lenient, nullptr, settings.threads))
+        return stop(console, *failure);
     if (records.size() > 1 && !formatNamesRecords(settings.inputFormat))
         return stop(console, fail("Annotation format " + settings.inputFormat + " names no sequence records, so it " +
                                   "cannot annotate the " + std::to_string(records.size()) + " records of genome file " +
                                   genomePath + "; use INPUT=GFF3 (or GLIMMER3 with one >id line per record)"));
     // With workers, the annotation is read while they build the strands: it
     // needs only the records. Its outcome is told where it always was.
-    ConversionTally tally;
-    GeneListTally listTally;
-    std::vector<GeneRecord> genes;
     std::future<StageResult> annotation;
     if (settings.threads != 1) {
         try {
-            annotation = std::async(std::launch::async, [&, annotationRecords = records] {
-                return readAnnotationGenes(annotationPath, settings.inputFormat, annotationRecords, genes, tally,
-                                           listTally, ReaderOptions{});
-            });
+            annotation = std::async(std::launch::async,
+                                    [&, annotationRecords = records] { return readGenes(annotationRecords); });
         } catch (const std::system_error&) {
             // No thread to spare: read after the strands, as with one worker.
         }
@@ -155,9 +183,7 @@ int runVelmora(const std::vector<std::string>& arguments, std::ostream& console)
     if (!options.reportPath.empty()) outputs.push_back(options.reportPath);
     if (StageResult failure = checkOutputs(outputs, {genomePath, annotationPath, settingsPath}))
         return stop(console, *failure);
-    if (!annotationRead)
-        annotationFailure = readAnnotationGenes(annotationPath, settings.inputFormat, composition.records, genes, tally,
-                                                listTally, ReaderOptions{});
+    if (!annotationRead) annotationFailure = readGenes(composition.records);
     if (annotationFailure) return stop(console, *annotationFailure);
     printConversionTally(console, tally);
     printGeneListTally(console, listTally);
@@ -181,8 +207,8 @@ int runVelmora(const std::vector<std::string>& arguments, std::ostream& console)
     if (StageResult failure =
             stageCandidateTisTable(outputSet, candidatesPath, result, composition.records, settings.threads))
         return stop(console, *failure);
-    std::vector<GeneRecord> corrected = correctedGenesOf(result);
-    // The feature files come first: the table formatter reorders the genes.
+    const std::vector<GeneRecord> corrected =
+        options.gff3Path.empty() && options.proteinsPath.empty() ? std::vector<GeneRecord>() : correctedGenesOf(result);
     if (!options.gff3Path.empty()) {
         if (StageResult failure = stageOutput(outputSet, options.gff3Path,
                                               formatGff3(corrected, initialGenesOf(result), composition)))
@@ -192,7 +218,12 @@ int runVelmora(const std::vector<std::string>& arguments, std::ostream& console)
         if (StageResult failure = stageOutput(outputSet, options.proteinsPath, formatProteins(corrected, composition)))
             return stop(console, *failure);
     }
-    if (StageResult failure = stageTisTable(outputSet, tablePath, corrected, composition.records, settings.threads))
+    // The table sorts pointers to the result's genes, ties kept in gene order.
+    std::vector<const GeneRecord*> tableGenes;
+    tableGenes.reserve(result.genes.size());
+    for (const GeneResult& gene : result.genes) tableGenes.push_back(&gene.corrected);
+    if (StageResult failure =
+            stageTisTable(outputSet, tablePath, std::move(tableGenes), composition.records, settings.threads))
         return stop(console, *failure);
     if (StageResult failure =
             stageOutput(outputSet, parameterPath, formatParameterFile(result.parameters, settings.maxOrder)))

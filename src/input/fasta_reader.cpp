@@ -7,12 +7,18 @@
 #include <limits>
 #include <unordered_set>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "input/fields.h"
 #include "input/huge_pages.h"
 #include "input/memory_bound.h"
 #include "input/nucleotide_coding.h"
 #include "input/strict_coding.h"
 #include "input/text_source.h"
+#include "model/parallel_blocks.h"
 
 namespace velmora {
 
@@ -42,23 +48,9 @@ constexpr std::array<char, 256> makeStrictSequenceSymbols() {
 }
 constexpr std::array<char, 256> strictSequenceSymbols = makeStrictSequenceSymbols();
 
-// Codes the sequence letters of letters[0, n) (no line feed among them) to
-// out; returns how many symbols it wrote (blanks are skipped). A run of A, C,
-// G and T in either case, what nearly every line holds, is coded by
-// arithmetic the compiler vectorises (A 0, C 1, G 2, T 3 from bits 1 and 2 of
-// the letter); any other letter sends the run through the table.
-std::size_t codeLetters(const unsigned char* letters, std::size_t n, char* out, const std::array<char, 256>& symbols,
+// Codes letters[0, n) through the table to out; returns how many symbols it wrote.
+std::size_t codeByTable(const unsigned char* letters, std::size_t n, char* out, const std::array<char, 256>& symbols,
                         std::int64_t& ambiguous) {
-    // A carriage return before the line feed is a blank: left out of the run.
-    const std::size_t run = n > 0 && letters[n - 1] == '\r' ? n - 1 : n;
-    unsigned char other = 0;
-    for (std::size_t i = 0; i < run; ++i) {
-        const unsigned char c = letters[i];
-        const unsigned char lower = c | 0x20;
-        other |= static_cast<unsigned char>(lower != 'a' && lower != 'c' && lower != 'g' && lower != 't');
-        out[i] = static_cast<char>('0' + (((c >> 1) & 3) ^ ((c >> 2) & 1)));
-    }
-    if (!other) return run;
     std::size_t written = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const unsigned char letter = letters[i];
@@ -70,6 +62,44 @@ std::size_t codeLetters(const unsigned char* letters, std::size_t n, char* out, 
         }
     }
     return written;
+}
+
+// A's 0, C's 1, G's 2 and T's 3 (either case) from bits 1 and 2 of the letter.
+char baseDigit(unsigned char c) { return static_cast<char>('0' + (((c >> 1) & 3) ^ ((c >> 2) & 1))); }
+
+bool isPlainBase(unsigned char c) {
+    const unsigned char lower = c | 0x20;
+    return lower == 'a' || lower == 'c' || lower == 'g' || lower == 't';
+}
+
+// Codes the sequence letters of letters[0, n) (no line feed among them) to
+// out; returns how many symbols it wrote (blanks are skipped). A run of A, C,
+// G and T in either case, what nearly every line holds, is coded by
+// arithmetic the compiler vectorises; any other letter sends the run through
+// the table. It may store up to n symbols at out, past those it wrote.
+std::size_t codeLetters(const unsigned char* letters, std::size_t n, char* out, const std::array<char, 256>& symbols,
+                        std::int64_t& ambiguous) {
+    // A carriage return before the line feed is a blank: left out of the run.
+    const std::size_t run = n > 0 && letters[n - 1] == '\r' ? n - 1 : n;
+    unsigned char other = 0;
+    for (std::size_t i = 0; i < run; ++i) {
+        other |= static_cast<unsigned char>(!isPlainBase(letters[i]));
+        out[i] = baseDigit(letters[i]);
+    }
+    if (!other) return run;
+    return codeByTable(letters, n, out, symbols, ambiguous);
+}
+
+// The same, storing nothing past the symbols it writes: for the last letters
+// of a worker's part, whose text ends where the next part's begins.
+std::size_t codeLettersWithin(const unsigned char* letters, std::size_t n, char* out,
+                              const std::array<char, 256>& symbols, std::int64_t& ambiguous) {
+    const std::size_t run = n > 0 && letters[n - 1] == '\r' ? n - 1 : n;
+    unsigned char other = 0;
+    for (std::size_t i = 0; i < run; ++i) other |= static_cast<unsigned char>(!isPlainBase(letters[i]));
+    if (other) return codeByTable(letters, n, out, symbols, ambiguous);
+    for (std::size_t i = 0; i < run; ++i) out[i] = baseDigit(letters[i]);
+    return run;
 }
 
 Failure genomeFailure(const std::string& path, const std::string& problem) {
@@ -214,6 +244,209 @@ StageResult FastaCoder::read(TextSource& source) {
     return std::nullopt;
 }
 
+// The side-by-side reading of a plain FASTA file. It gives exactly what the
+// streaming reader gives, or nothing: any file it is not sure of (gzip, a
+// GFF3 with a genome, a first line that is no header or too long, a file
+// that changes while read) and any that the streaming reader would refuse
+// (no sequence, a repeated id, the memory bound) is left to that reader,
+// which then tells the one message it always told.
+
+// Files under this size are read faster by the stream than by the workers.
+constexpr std::size_t sideBySideMinimum = std::size_t{16} << 20;
+// Bytes per block of the workers' passes.
+constexpr std::size_t fileBlock = std::size_t{1} << 20;
+// A first line longer than this is left to the streaming reader's limit.
+constexpr std::size_t firstLineLimit = std::size_t{1} << 20;
+
+// Symbols that the coding writes for text[0, n): a run of A, C, G, T and line
+// feeds is counted by arithmetic that vectorises, anything else by the table.
+std::size_t countSymbols(const unsigned char* text, std::size_t n, const std::array<char, 256>& symbols) {
+    std::size_t count = 0;
+    constexpr std::size_t slice = std::size_t{1} << 12;
+    for (std::size_t from = 0; from < n; from += slice) {
+        const std::size_t to = std::min(n, from + slice);
+        std::size_t feeds = 0;
+        unsigned char other = 0;
+        for (std::size_t i = from; i < to; ++i) {
+            const unsigned char c = text[i];
+            const unsigned char lower = c | 0x20;
+            feeds += c == '\n';
+            other |= static_cast<unsigned char>(lower != 'a' && lower != 'c' && lower != 'g' && lower != 't' &&
+                                                c != '\n');
+        }
+        if (!other) {
+            count += (to - from) - feeds;
+            continue;
+        }
+        for (std::size_t i = from; i < to; ++i) count += symbols[text[i]] > lineFeedMark;
+    }
+    return count;
+}
+
+// Codes the sequence bytes text[0, n) to out line by line, as the streaming
+// reader does, storing nothing at or past outEnd (the next part's text).
+void codeSequence(const unsigned char* text, std::size_t n, char* out, const char* outEnd,
+                  const std::array<char, 256>& symbols, std::int64_t& ambiguous) {
+    std::size_t i = 0;
+    while (i < n) {
+        const void* feed = std::memchr(text + i, '\n', n - i);
+        const std::size_t lineEnd = feed ? static_cast<std::size_t>(static_cast<const unsigned char*>(feed) - text) : n;
+        const std::size_t letters = lineEnd - i;
+        out += letters <= static_cast<std::size_t>(outEnd - out)
+                   ? codeLetters(text + i, letters, out, symbols, ambiguous)
+                   : codeLettersWithin(text + i, letters, out, symbols, ambiguous);
+        i = lineEnd + 1;
+    }
+}
+
+// One header line of the file: bytes [begin, end) with end at its line feed
+// (or the file's end).
+struct HeaderLine {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+bool readSideBySide(const std::string& path, const std::array<char, 256>& symbols, std::string& coded,
+                    std::vector<FastaRecord>& records, std::int64_t& ambiguous, std::int32_t threads) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0 ||
+        static_cast<std::uint64_t>(status.st_size) < sideBySideMinimum ||
+        static_cast<std::uint64_t>(status.st_size) > maxGenomeBases / 2) {
+        ::close(fd);
+        return false;
+    }
+    const std::size_t size = static_cast<std::size_t>(status.st_size);
+    // The file's pages as the system caches them, mapped instead of copied.
+    // (Like every reader that maps its input, this one assumes the file is
+    // not cut short by another program while it is read.)
+    void* const mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    ::close(fd);
+    if (mapped == MAP_FAILED) return false;
+    const struct Unmap {
+        void* at;
+        std::size_t size;
+        ~Unmap() { ::munmap(at, size); }
+    } unmap{mapped, size};
+    const unsigned char* const text = static_cast<const unsigned char*>(mapped);
+    const std::size_t blocks = blockCount(size, fileBlock);
+    const std::size_t workers = workerCount(threads, size, fileBlock);
+    if (text[0] != '>') return false;
+    if (!std::memchr(text, '\n', std::min(size, firstLineLimit))) return false;
+
+    // Header lines start with '>' at the start of a line: found block by block.
+    std::vector<std::vector<std::size_t>> blockStarts(blocks);
+    forEachBlock(
+        workers, size,
+        [&](std::size_t, std::size_t block, std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end;) {
+                const void* mark = std::memchr(text + i, '>', end - i);
+                if (!mark) break;
+                const std::size_t at = static_cast<std::size_t>(static_cast<const unsigned char*>(mark) - text);
+                if (at == 0 || text[at - 1] == '\n') blockStarts[block].push_back(at);
+                i = at + 1;
+            }
+        },
+        fileBlock);
+    std::vector<HeaderLine> headers;
+    for (const std::vector<std::size_t>& starts : blockStarts)
+        for (const std::size_t at : starts) {
+            const void* feed = std::memchr(text + at, '\n', size - at);
+            headers.push_back(
+                {at, feed ? static_cast<std::size_t>(static_cast<const unsigned char*>(feed) - text) : size});
+        }
+    blockStarts.clear();
+    std::vector<FastaRecord> found(headers.size());
+    std::uint64_t idBytes = 0;
+    for (std::size_t h = 0; h < headers.size(); ++h) {
+        const HeaderLine& header = headers[h];
+        if (h == 0) {
+            // The first line as the line reader gives it: without a carriage return before its feed.
+            std::size_t end = header.end;
+            if (end < size && text[end - 1] == '\r') --end;
+            const char* const line = reinterpret_cast<const char*>(text) + header.begin;
+            found[h].id = headerId(std::string_view(line, end - header.begin));
+        } else {
+            std::string& id = found[h].id;
+            for (std::size_t i = header.begin + 1; i < header.end; ++i) {
+                const char c = static_cast<char>(text[i]);
+                if (!isFastaSpace(c))
+                    id.push_back(c);
+                else if (!id.empty())
+                    break;
+            }
+        }
+        if (found[h].id.size() > maxLineBytes) return false;
+        idBytes += found[h].id.size();
+    }
+    // The sequence of header h: from its line feed to the next header.
+    auto sequenceOf = [&](std::size_t h, std::size_t& begin, std::size_t& end) {
+        begin = std::min(size, headers[h].end + 1);
+        end = h + 1 < headers.size() ? headers[h + 1].begin : size;
+    };
+    // Pieces: each record's sequence cut at the block bounds, so the workers share out a long record.
+    struct Piece {
+        std::size_t begin = 0;
+        std::size_t end = 0;
+        std::size_t record = 0;
+        std::size_t symbols = 0;
+        std::size_t offset = 0;
+    };
+    std::vector<Piece> pieces;
+    for (std::size_t h = 0; h < headers.size(); ++h) {
+        std::size_t begin = 0, end = 0;
+        sequenceOf(h, begin, end);
+        while (begin < end) {
+            const std::size_t cut = std::min(end, (begin / fileBlock + 1) * fileBlock);
+            pieces.push_back({begin, cut, h, 0, 0});
+            begin = cut;
+        }
+    }
+    forEachBlock(
+        workerCount(threads, pieces.size(), 1), pieces.size(),
+        [&](std::size_t, std::size_t p, std::size_t, std::size_t) {
+            pieces[p].symbols = countSymbols(text + pieces[p].begin, pieces[p].end - pieces[p].begin, symbols);
+        },
+        1);
+    std::size_t total = 0;
+    for (Piece& piece : pieces) {
+        piece.offset = total;
+        total += piece.symbols;
+        found[piece.record].length += piece.symbols;
+    }
+    for (std::size_t h = 0, offset = 0; h < found.size(); ++h) {
+        found[h].offset = offset;
+        offset += found[h].length;
+    }
+    // What the streaming reader refuses, it is left to tell.
+    const std::size_t recordRoom = 3 * (found.size() + 16);
+    if (total == 0 || total > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) ||
+        runBytesPerBase * (total + viewBytes) + recordRoom * sizeof(FastaRecord) + idBytes > maxRunBytes)
+        return false;
+    std::unordered_set<std::string> seen;
+    for (const FastaRecord& record : found)
+        if (!seen.insert(record.id).second) return false;
+
+    // The capacity the streaming reader reserves for the file.
+    reserveLargeText(coded, size);
+    coded.resize(total);
+    std::vector<std::int64_t> pieceAmbiguous(pieces.size(), 0);
+    char* out = coded.data();
+    forEachBlock(
+        workerCount(threads, pieces.size(), 1), pieces.size(),
+        [&](std::size_t, std::size_t p, std::size_t, std::size_t) {
+            const Piece& piece = pieces[p];
+            codeSequence(text + piece.begin, piece.end - piece.begin, out + piece.offset,
+                         out + piece.offset + piece.symbols, symbols, pieceAmbiguous[p]);
+        },
+        1);
+    ambiguous = 0;
+    for (const std::int64_t count : pieceAmbiguous) ambiguous += count;
+    records = std::move(found);
+    return true;
+}
+
 }  // namespace
 
 StageResult readGenomeFasta(TextSource& source, const std::string& path, std::string& coded,
@@ -261,9 +494,19 @@ StageResult readGenomeFasta(TextSource& source, const std::string& path, std::st
 }
 
 StageResult readGenomeFasta(const std::string& path, std::string& coded, std::vector<FastaRecord>& records,
-                            LetterCoding coding, std::int64_t* ambiguityLetters) {
+                            LetterCoding coding, std::int64_t* ambiguityLetters, std::int32_t threads) {
     coded.clear();
     records.clear();
+    if (threads != 1) {
+        const std::array<char, 256>& symbols = coding == LetterCoding::strict ? strictSequenceSymbols : sequenceSymbols;
+        std::int64_t ambiguous = 0;
+        if (readSideBySide(path, symbols, coded, records, ambiguous, threads)) {
+            if (ambiguityLetters) *ambiguityLetters = ambiguous;
+            return std::nullopt;
+        }
+        coded.clear();
+        records.clear();
+    }
     TextSource source;
     if (!source.open(path)) {
         if (source.openProblem() == "does not exist") return fail("file " + path + " not found!");

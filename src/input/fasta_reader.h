@@ -33,8 +33,12 @@ std::string headerId(std::string_view line);
 // With strict coding, ambiguityLetters (when given) receives how many letters
 // were coded '$' that the lenient coding reads as a base, so that a caller can
 // still tell an assembly with gaps of N from a protein FASTA.
+// With threads other than 1 (0: every core), a large plain file is read and
+// coded by that many workers side by side; what is read, and every message,
+// does not depend on threads.
 StageResult readGenomeFasta(const std::string& path, std::string& coded, std::vector<FastaRecord>& records,
-                            LetterCoding coding = LetterCoding::lenient, std::int64_t* ambiguityLetters = nullptr);
+                            LetterCoding coding = LetterCoding::lenient, std::int64_t* ambiguityLetters = nullptr,
+                            std::int32_t threads = 1);
 
 // The same for the whole content of a file in memory (plain or gzip, told
 // from the bytes) and for a stream; name stands for the file in messages.

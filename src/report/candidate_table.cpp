@@ -72,36 +72,108 @@ TableKey keyOf(const TableOrder& order, std::size_t index) {
     return {(order.grouped ? ordered(gene.record) << 32 : 0) | (0xFFFFFFFFu - ordered(right)), ordered(left), index};
 }
 
+// Candidates per block of the order's passes over them, and runs per block
+// of its sort and of the stretch pass: enough work to pay for taking one.
+constexpr std::size_t orderBlock = std::size_t{1} << 14;
+constexpr std::size_t runBlock = std::size_t{1} << 12;
+
+bool isListed(const CorrectionResult& result, bool grouped, std::size_t records, std::size_t k) {
+    const std::int32_t gene = result.candidates[k].gene;
+    if (gene < 0 || static_cast<std::size_t>(gene) >= result.genes.size()) return false;
+    if (!grouped) return true;
+    const std::int32_t record = geneOf(result, k).record;
+    return record >= 0 && static_cast<std::size_t>(record) < records;
+}
+
+// A block's runs, and how far the run under way before the block reaches
+// into it (begin when it does not).
+struct BlockRuns {
+    std::vector<Run> runs;
+    std::size_t continued = 0;
+};
+
+// Sorts runs by head: blocks sorted side by side, then merged pairwise, the
+// pairs of a round side by side. The heads are unique, so the order does not
+// depend on how the work is cut.
+void sortRuns(std::vector<Run>& runs, std::int32_t threads) {
+    auto byHead = [](const Run& a, const Run& b) { return a.head < b.head; };
+    const std::size_t n = runs.size();
+    std::size_t workers = workerCount(threads, n, runBlock);
+    if (workers <= 1) {
+        std::sort(runs.begin(), runs.end(), byHead);
+        return;
+    }
+    const std::size_t width = (n + workers - 1) / workers;
+    forEachBlock(
+        workers, n,
+        [&](std::size_t, std::size_t, std::size_t begin, std::size_t end) {
+            std::sort(runs.begin() + static_cast<std::ptrdiff_t>(begin), runs.begin() + static_cast<std::ptrdiff_t>(end),
+                      byHead);
+        },
+        width);
+    std::vector<Run> merged(n);
+    for (std::size_t sorted = width; sorted < n; sorted *= 2) {
+        const std::size_t pairs = (n + 2 * sorted - 1) / (2 * sorted);
+        forEachBlock(
+            std::min(workers, pairs), pairs,
+            [&](std::size_t, std::size_t pair, std::size_t, std::size_t) {
+                const auto at = [&](std::size_t i) { return static_cast<std::ptrdiff_t>(std::min(i, n)); };
+                const std::size_t begin = pair * 2 * sorted;
+                std::merge(runs.begin() + at(begin), runs.begin() + at(begin + sorted), runs.begin() + at(begin + sorted),
+                           runs.begin() + at(begin + 2 * sorted), merged.begin() + at(begin), byHead);
+            },
+            1);
+        runs.swap(merged);
+    }
+}
+
 // Runs are the longest stretches of a gene's candidates in table order,
-// mostly all of them.
-TableOrder tableOrder(const CorrectionResult& result, bool grouped, std::size_t records) {
+// mostly all of them. Blocks of candidates are cut into runs side by side:
+// whether a candidate opens a run depends only on the candidate before it.
+TableOrder tableOrder(const CorrectionResult& result, bool grouped, std::size_t records, std::int32_t threads) {
     TableOrder order;
     order.result = &result;
     order.grouped = grouped;
+    const std::size_t candidates = result.candidates.size();
+    std::vector<BlockRuns> blocks(blockCount(candidates, orderBlock));
+    forEachBlock(
+        workerCount(threads, candidates, orderBlock), candidates,
+        [&](std::size_t, std::size_t block, std::size_t begin, std::size_t end) {
+            BlockRuns& out = blocks[block];
+            out.continued = begin;
+            bool open = begin > 0 && isListed(result, grouped, records, begin - 1);
+            TableKey last = open ? keyOf(order, begin - 1) : TableKey{};
+            for (std::size_t k = begin; k < end; ++k) {
+                if (!isListed(result, grouped, records, k)) {
+                    open = false;
+                    continue;
+                }
+                const TableKey key = keyOf(order, k);
+                // A run ends with its gene, though the next gene's rows may follow in
+                // order: a run that reaches over genes would keep the table from being
+                // cut into stretches.
+                if (!open || key < last || result.candidates[k].gene != result.candidates[k - 1].gene)
+                    out.runs.push_back({key, k, k});
+                if (out.runs.empty())
+                    out.continued = k + 1;
+                else
+                    out.runs.back().end = k + 1;
+                last = key;
+                open = true;
+            }
+        },
+        orderBlock);
     std::vector<Run> runs;
-    bool open = false;
-    TableKey last;
-    for (std::size_t k = 0; k < result.candidates.size(); ++k) {
-        const std::int32_t gene = result.candidates[k].gene;
-        bool listed = gene >= 0 && static_cast<std::size_t>(gene) < result.genes.size();
-        if (listed && grouped) {
-            const std::int32_t record = geneOf(result, k).record;
-            listed = record >= 0 && static_cast<std::size_t>(record) < records;
-        }
-        if (!listed) {
-            open = false;
-            continue;
-        }
-        const TableKey key = keyOf(order, k);
-        // A run ends with its gene, though the next gene's rows may follow in
-        // order: a run that reaches over genes would keep the table from being
-        // cut into stretches.
-        if (!open || key < last || gene != result.candidates[k - 1].gene) runs.push_back({key, k, k});
-        runs.back().end = k + 1;
-        last = key;
-        open = true;
+    std::size_t total = 0;
+    for (const BlockRuns& block : blocks) total += block.runs.size();
+    runs.reserve(total);
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        const std::size_t begin = b * orderBlock;
+        if (blocks[b].continued > begin) runs.back().end = blocks[b].continued;
+        runs.insert(runs.end(), blocks[b].runs.begin(), blocks[b].runs.end());
+        std::vector<Run>().swap(blocks[b].runs);
     }
-    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.head < b.head; });
+    sortRuns(runs, threads);
     order.runs.reserve(runs.size());
     for (const Run& run : runs) order.runs.push_back({run.next, run.end});
     return order;
@@ -166,25 +238,55 @@ struct Stretch {
 
 // The order's runs cut into stretches of at least minimumRows rows where the
 // runs allow (a cut lies before a run that starts after every earlier run has
-// ended); lastRecord receives the record of the table's last row.
-std::vector<Stretch> stretchesOf(const TableOrder& order, std::size_t minimumRows, std::int32_t& lastRecord) {
+// ended); lastRecord receives the record of the table's last row. Where the
+// cuts lie is found side by side: the largest last key of each block of runs,
+// then within each block from the largest of the blocks before.
+std::vector<Stretch> stretchesOf(const TableOrder& order, std::size_t minimumRows, std::int32_t& lastRecord,
+                                 std::int32_t threads) {
+    const std::size_t runs = order.runs.size();
+    lastRecord = -1;
+    if (runs == 0) return {};
+    const std::size_t blocks = blockCount(runs, runBlock);
+    const std::size_t workers = workerCount(threads, runs, runBlock);
+    std::vector<TableKey> blockLatest(blocks);
+    forEachBlock(
+        workers, runs,
+        [&](std::size_t, std::size_t block, std::size_t begin, std::size_t end) {
+            TableKey latest = keyOf(order, order.runs[begin].end - 1);
+            for (std::size_t r = begin + 1; r < end; ++r) latest = std::max(latest, keyOf(order, order.runs[r].end - 1));
+            blockLatest[block] = latest;
+        },
+        runBlock);
+    // Per run: no cut before it (-2), or the record of the latest row before it (-1 for none).
+    constexpr std::int32_t noCut = -2;
+    std::vector<std::int32_t> cutAfterRecord(runs, noCut);
+    forEachBlock(
+        workers, runs,
+        [&](std::size_t, std::size_t block, std::size_t begin, std::size_t end) {
+            bool any = block > 0;
+            TableKey latest = any ? blockLatest[0] : TableKey{};
+            for (std::size_t b = 1; b < block; ++b) latest = std::max(latest, blockLatest[b]);
+            for (std::size_t r = begin; r < end; ++r) {
+                const RunSpan& run = order.runs[r];
+                if (!any || latest < keyOf(order, run.next))
+                    cutAfterRecord[r] = any ? geneOf(*order.result, latest.index).record : -1;
+                const TableKey runLast = keyOf(order, run.end - 1);
+                if (!any || latest < runLast) latest = runLast;
+                any = true;
+            }
+        },
+        runBlock);
     std::vector<Stretch> stretches;
-    bool any = false;
-    TableKey latest;  // the largest key of the runs so far
-    for (std::size_t r = 0; r < order.runs.size(); ++r) {
+    for (std::size_t r = 0; r < runs; ++r) {
         const RunSpan& run = order.runs[r];
-        const bool cut = !any || latest < keyOf(order, run.next);
-        if (cut && (stretches.empty() || stretches.back().rows >= minimumRows)) {
-            const std::int32_t previous = any ? geneOf(*order.result, latest.index).record : -1;
-            stretches.push_back({r, r, 0, previous});
-        }
+        if (cutAfterRecord[r] != noCut && (stretches.empty() || stretches.back().rows >= minimumRows))
+            stretches.push_back({r, r, 0, cutAfterRecord[r]});
         stretches.back().last = r + 1;
         stretches.back().rows += run.end - run.next;
-        const TableKey runLast = keyOf(order, run.end - 1);
-        if (!any || latest < runLast) latest = runLast;
-        any = true;
     }
-    lastRecord = any ? geneOf(*order.result, latest.index).record : -1;
+    TableKey latest = blockLatest[0];
+    for (std::size_t b = 1; b < blocks; ++b) latest = std::max(latest, blockLatest[b]);
+    lastRecord = geneOf(*order.result, latest.index).record;
     return stretches;
 }
 
@@ -236,9 +338,9 @@ template <class Write>
 bool writeCandidateTable(const CorrectionResult& result, const std::vector<FastaRecord>& genomeRecords,
                          std::int32_t threads, PieceBuffers& buffers, Write&& write) {
     const bool grouped = genomeRecords.size() > 1;
-    const TableOrder order = tableOrder(result, grouped, genomeRecords.size());
+    const TableOrder order = tableOrder(result, grouped, genomeRecords.size(), threads);
     std::int32_t lastRecord = -1;
-    const std::vector<Stretch> stretches = stretchesOf(order, stretchRows, lastRecord);
+    const std::vector<Stretch> stretches = stretchesOf(order, stretchRows, lastRecord, threads);
     std::size_t piece = 0;
     std::size_t next = 0;  // the first stretch not yet written
     // A piece is either some stretches, one per worker, or a part of one

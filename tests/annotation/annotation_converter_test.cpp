@@ -207,5 +207,81 @@ TEST(AnnotationConverter, Gff3RowsSwitchingRecordsKeepTheirOwnRecord) {
     EXPECT_EQ(listTally.unknownRecord, 1);
 }
 
+// Reading a GFF3 annotation in two steps (its rows first, while the genome is
+// read) gives the one-step reading's genes, tallies and failures.
+TEST(AnnotationConverter, Gff3ReadInTwoStepsMatchesOneStep) {
+    const std::vector<FastaRecord> two{FastaRecord{"c1", 0, 500}, FastaRecord{"c2", 500, 300}};
+    const std::vector<FastaRecord> one{FastaRecord{"c1", 0, 500}};
+    // Rows on both records, one on none, one past its record, one ending on
+    // its last base, one too long for its record but not for the genome,
+    // one of no whole codons, one partial.
+    auto row = [](const std::string& seqid, int start, int end, char strand, const char* attributes = ".") {
+        return seqid + "\tp\tCDS\t" + std::to_string(start) + "\t" + std::to_string(end) + "\t.\t" + strand +
+               "\t0\t" + attributes + "\n";
+    };
+    const std::string rows = "##gff-version 3\n" + row("c1", 10, 99, '+', "ID=a") + row("c2", 30, 119, '-') +
+                             row("c9", 30, 119, '+') + row("c2", 250, 339, '+') + row("c2", 211, 300, '-') +
+                             row("c2", 10, 168, '+') + row("c1", 40, 128, '+') + row("record_2", 40, 129, '-') +
+                             row("c1", 5, 460, '-', "partial=true");
+    const std::string gzipped = testing::gzipMember(rows);
+    const struct {
+        const char* name;
+        std::string bytes;  // empty: no file at all
+        std::vector<FastaRecord> records;
+        bool pipeline;
+    } cases[] = {
+        {"rows on two records", rows, two, false},
+        {"the whole genome's half", rows, two, true},
+        {"rows on one record", rows, one, false},
+        {"an id of two items", rows, {FastaRecord{"c1", 0, 500}, FastaRecord{"c2 x", 500, 300}}, false},
+        {"an empty id", rows, {FastaRecord{"c1", 0, 500}, FastaRecord{"", 500, 300}}, false},
+        {"one id twice", rows, {FastaRecord{"c2", 0, 500}, FastaRecord{"c2", 500, 300}}, false},
+        {"gzip", gzipped, two, false},
+        {"gzip cut short", gzipped.substr(0, gzipped.size() - 6), two, false},
+        {"no feature line", "##gff-version 3\n# nothing\n", two, false},
+        {"eight columns", "##gff-version 3\nc1\tp\tCDS\t10\t99\t.\t+\t0\n", two, false},
+        {"missing file", "", two, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        const std::string path = dir.file("annotation.gff");
+        if (!c.bytes.empty()) writeFile(path, c.bytes);
+        std::vector<GeneRecord> oneGenes, twoGenes;
+        ConversionTally oneTally, twoTally;
+        GeneListTally oneList, twoList;
+        const ReaderOptions options{c.pipeline};
+        const StageResult oneStep =
+            readAnnotationGenes(path, "GFF3", c.records, oneGenes, oneTally, oneList, options);
+        Gff3Annotation annotation;
+        StageResult twoSteps = readGff3Annotation(path, annotation);
+        if (!twoSteps)
+            twoSteps = readAnnotationGenes(annotation, path, c.records, twoGenes, twoTally, twoList, options);
+        ASSERT_EQ(oneStep.has_value(), twoSteps.has_value());
+        if (oneStep) {
+            EXPECT_EQ(twoSteps->message, oneStep->message);
+            EXPECT_EQ(twoSteps->status, oneStep->status);
+            continue;
+        }
+        ASSERT_EQ(twoGenes.size(), oneGenes.size());
+        for (std::size_t i = 0; i < oneGenes.size(); ++i) {
+            EXPECT_EQ(twoGenes[i].left, oneGenes[i].left) << i;
+            EXPECT_EQ(twoGenes[i].right, oneGenes[i].right) << i;
+            EXPECT_EQ(twoGenes[i].forward, oneGenes[i].forward) << i;
+            EXPECT_EQ(twoGenes[i].record, oneGenes[i].record) << i;
+        }
+        EXPECT_TRUE(twoTally.gff3);
+        EXPECT_EQ(twoTally.gff3Rows.cdsRows, oneTally.gff3Rows.cdsRows);
+        EXPECT_EQ(twoTally.gff3Rows.kept, oneTally.gff3Rows.kept);
+        EXPECT_EQ(twoTally.gff3Rows.partial, oneTally.gff3Rows.partial);
+        EXPECT_EQ(twoTally.unknownRecord, oneTally.unknownRecord);
+        EXPECT_EQ(twoTally.beyondRecord, oneTally.beyondRecord);
+        EXPECT_EQ(twoList.unknownRecord, oneList.unknownRecord);
+        EXPECT_EQ(twoList.endOfRecord, oneList.endOfRecord);
+        EXPECT_EQ(twoList.length, oneList.length);
+        EXPECT_EQ(twoList.wholeCodons, oneList.wholeCodons);
+    }
+}
+
 }  // namespace
 }  // namespace velmora

@@ -286,5 +286,93 @@ TEST(FastaReader, BytesAndStreamsReadAsTheFileDoes) {
     }
 }
 
+// Large plain files are read by workers side by side: the genome, its
+// records, the letters the strict coding counts and every refusal are the
+// streaming reader's. Each layout is padded past the size the workers take.
+TEST(FastaReader, WorkersReadLargeFilesAsTheStreamDoes) {
+    const std::string bases = testing::randomBases(3'000'000, 17);
+    auto wrapped = [](const std::string& letters, std::size_t width, const char* feed) {
+        std::string text;
+        for (std::size_t i = 0; i < letters.size(); i += width) text += letters.substr(i, width) + feed;
+        return text;
+    };
+    // Some 18 MB of width-80 lines under its own header.
+    std::string filler;
+    for (int copy = 0; copy < 6; ++copy) filler += wrapped(bases, 80, "\n");
+    const std::string padding = ">padding\n" + filler;
+    std::string mixed = bases.substr(0, 500000);
+    for (std::size_t i = 0; i < mixed.size(); i += 997) mixed[i] = "NnRy-*\t "[i % 8];
+    for (std::size_t i = 5; i < mixed.size(); i += 1503) mixed[i] = static_cast<char>(mixed[i] | 0x20);
+    // Headers right at the workers' block bounds of a MiB, and a CRLF cut by one.
+    const std::size_t mib = std::size_t{1} << 20;
+    std::string atBounds = ">a\n";
+    auto fillTo = [&](std::size_t offset) {
+        while (atBounds.size() + 81 <= offset) atBounds += bases.substr(atBounds.size() % 2'000'000, 80) + "\n";
+        atBounds += bases.substr(0, offset - atBounds.size() - 1) + "\n";
+    };
+    fillTo(mib);
+    atBounds += ">at_the_bound x\n";
+    fillTo(2 * mib - 1);
+    atBounds += ">one_after\n";
+    fillTo(3 * mib + 1);
+    atBounds += ">cut\r\n" + wrapped(bases.substr(0, 100), 60, "\r\n");
+    atBounds.resize(atBounds.size() - 1);
+    atBounds += std::string(4 * mib - 1 - atBounds.size(), 'C') + "\r\nACGT\n";
+    std::string manyRecords;
+    for (std::size_t r = 0; r < 5000; ++r)
+        manyRecords += ">r" + std::to_string(r) + (r % 3 ? "  desc\n" : "\n") +
+                       wrapped(bases.substr(r * 300, r % 7 == 0 ? 0 : 300), 70, "\n");
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"one record", padding},
+        {"no final line feed", padding.substr(0, padding.size() - 1)},
+        {"CRLF and a blank-led id", ">  \tid\r\n" + wrapped(filler.substr(0, 17'000'000), 60, "\r\n")},
+        {"one line", ">a b\n" + std::string(17 * mib, 'G') + bases.substr(0, 1000)},
+        {"ambiguity letters, blanks, lower case", ">m\n" + wrapped(mixed, 71, "\n") + padding},
+        {"headers at the block bounds", atBounds + padding},
+        {"many records and empty ones", manyRecords + padding + ">empty\n>last\nAC\n>tail_only"},
+        {"'>' inside sequence lines", ">a\n" + wrapped(bases, 60, "A>C\n") + padding},
+        {"the same id twice", padding + ">padding\nACGT\n"},
+        {"no sequence, a long header", ">a " + std::string(17 * mib, 'x') + "\n"},
+        {"no header first", "ACGT\n" + padding},
+        {"a genome after GFF3", "##gff-version 3\n##FASTA\n" + padding},
+        {"empty first id", ">\nAC\n" + padding},
+    };
+    ScratchDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GE(c.text.size(), 16 * mib);
+        writeFile(dir.file("g.fa"), c.text);
+        for (const LetterCoding coding : {LetterCoding::lenient, LetterCoding::strict}) {
+            FastaRun streamed;
+            std::int64_t streamedAmbiguous = -1;
+            streamed.result =
+                readGenomeFasta(dir.file("g.fa"), streamed.coded, streamed.records, coding, &streamedAmbiguous, 1);
+            for (const std::int32_t threads : {8, 0}) {
+                SCOPED_TRACE(threads);
+                FastaRun run;
+                std::int64_t ambiguous = -1;
+                run.result = readGenomeFasta(dir.file("g.fa"), run.coded, run.records, coding, &ambiguous, threads);
+                ASSERT_EQ(run.result.has_value(), streamed.result.has_value());
+                if (streamed.result) {
+                    EXPECT_EQ(run.result->message, streamed.result->message);
+                    EXPECT_EQ(run.result->status, streamed.result->status);
+                    continue;
+                }
+                EXPECT_TRUE(run.coded == streamed.coded);
+                EXPECT_EQ(ambiguous, streamedAmbiguous);
+                ASSERT_EQ(run.records.size(), streamed.records.size());
+                for (std::size_t r = 0; r < run.records.size(); ++r) {
+                    EXPECT_EQ(run.records[r].id, streamed.records[r].id) << r;
+                    EXPECT_EQ(run.records[r].offset, streamed.records[r].offset) << r;
+                    EXPECT_EQ(run.records[r].length, streamed.records[r].length) << r;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace velmora
