@@ -8,6 +8,7 @@
 #include <numeric>
 #include <string>
 
+#include "model/step_windows.h"
 #include "model/parallel_blocks.h"
 
 namespace velmora {
@@ -153,15 +154,69 @@ void countHexamers(std::string_view text, std::int64_t from, std::int64_t to, st
     }
 }
 
-template <bool Clean>
-double sumCodons(const double* table, const char* t, std::int64_t from, std::int64_t to) {
+#ifdef VELMORA_WIDE_WINDOWS
+// Blocks of step windows the wide sweeps work out at once: 64 steps.
+constexpr std::int64_t wideBlocks = 6;
+
+// Step windows of a stretch from stepWindowsWide. A step reads its window
+// with a load of its own, never one that spans two of the fill's stores,
+// which would wait for them to be written out.
+struct StepWindows {
+    alignas(32) std::uint16_t windows[wideBlocks * windowBlock];
+};
+
+// The code of the 6-mer ending at i of a text of bases.
+inline unsigned hexamerEndingAt(const char* t, std::int64_t i) {
+    unsigned code = 0;
+    for (std::int64_t k = i - 5; k <= i; ++k) code = (code << 2) | (digitOf(t[k]) & 3u);
+    return code;
+}
+
+// sumCodons<true> for a stretch of more than a block of steps: the same
+// terms in the same order, the steps' windows from fills that read only the
+// stretch (the last ends with it, overlapping the one before).
+__attribute__((target("avx2"))) double sumCodonsWide(const double* table, const char* t, std::int64_t from,
+                                                    std::int64_t to) {
     const double* const phase0 = table;
     const double* const phase1 = phase0 + codingStride;
     const double* const phase2 = phase1 + codingStride;
     double sum0 = 0, sum1 = 0, sum2 = 0;
+    // A fill of steps from p reads up to p + 32 * blocks + 2; the last step lies at to - 3.
+    const std::int64_t most = std::min(wideBlocks, (to - 2 - from) / windowBlock);
+    StepWindows buffer;
+    std::int64_t i = from;
+    while (i + 2 < to) {
+        const std::int64_t blocks = std::min(most, (to - 2 - i + windowBlock - 1) / windowBlock);
+        const std::int64_t base = std::min(i, to - 2 - blocks * windowBlock);
+        stepWindowsWide(t, base, blocks, buffer.windows);
+        const std::int64_t end = std::min(to - 2, base + blocks * windowBlock);
+        for (; i < end; i += 3) {
+            const unsigned window = buffer.windows[i - base];
+            sum0 += phase0[window >> 4];
+            sum1 += phase1[(window >> 2) & 0xFFFu];
+            sum2 += phase2[window & 0xFFFu];
+        }
+    }
+    if (i < to) sum0 += phase0[hexamerEndingAt(t, i)];
+    if (i + 1 < to) sum1 += phase1[hexamerEndingAt(t, i + 1)];
+    return sum0 + sum1 + sum2;
+}
+#endif
+
+template <bool Clean>
+double sumCodons(const double* table, const char* t, std::int64_t from, std::int64_t to, InstructionSet set) {
+    const double* const phase0 = table;
+    const double* const phase1 = phase0 + codingStride;
+    const double* const phase2 = phase1 + codingStride;
+#ifdef VELMORA_WIDE_WINDOWS
+    if (Clean && to - 2 - from >= windowBlock && useAvx2(set)) return sumCodonsWide(table, t, from, to);
+#else
+    (void)set;
+#endif
+    double sum0 = 0, sum1 = 0, sum2 = 0;
     std::int64_t i = from;
     HexamerWindow<Clean> window;
-    for (std::int64_t k = from - 5; k < from; ++k) window.pushOne(t, k);
+    for (std::int64_t k = i - 5; k < i; ++k) window.pushOne(t, k);
     for (; i + 2 < to; i += 3) {
         window.pushBack(t, i);
         sum0 += phase0[window.code(2)];
@@ -208,11 +263,80 @@ SuffixSweep<Clean> suffixStart(const char* t, std::int64_t last, std::size_t j) 
     return sweep;
 }
 
+#ifdef VELMORA_WIDE_WINDOWS
+// suffixSums<true> where the first and last candidates lie more than a
+// block of steps apart: the same terms in the same order, the steps'
+// windows from fills that read only what lies between them (the last
+// begins at the first candidate, overlapping the one before). Candidates lie
+// a few steps apart at no pattern, so a branch on meeting one would be
+// mispredicted at each: the steps keep every sum, and the candidates met
+// take theirs after each fill's steps. The steps end where the candidate at
+// stop is met, as the portable steps stop there.
+__attribute__((target("avx2"))) void suffixSumsWide(const double* table, const char* t,
+                                                   std::span<const std::int32_t> candidates,
+                                                   SuffixSweep<true>& sweep, std::size_t stop,
+                                                   std::span<double> out) {
+    const std::int64_t first = candidates.front();
+    const double* const phase0 = table;
+    const double* const phase1 = phase0 + codingStride;
+    const double* const phase2 = phase1 + codingStride;
+    double sum0 = sweep.sum0, sum1 = sweep.sum1, sum2 = sweep.sum2;
+    std::size_t j = sweep.j;
+    std::int64_t q = sweep.q;
+    if (j <= stop || q < first) return;
+    // Steps lie at q - 3k. The candidate at stop is met by the highest step at
+    // or below it; no step lies below the first candidate.
+    const std::int64_t atStop = candidates[stop];
+    const std::int64_t meetsStop = atStop >= q ? q : q - (q - atStop + 2) / 3 * 3;
+    const std::int64_t lowest = std::max(meetsStop, q - (q - first) / 3 * 3);
+    // A fill of steps from p reads up to p + 32 * blocks + 2, which must not pass the last candidate.
+    const std::int64_t most = std::min(wideBlocks, (std::int64_t{candidates.back()} - 2 - first) / windowBlock);
+    StepWindows buffer;
+    double sums[wideBlocks * windowBlock / 3 + 1];
+    unsigned window = 0;
+    while (q >= lowest) {
+        const std::int64_t blocks = std::min(most, (q + 1 - lowest + windowBlock - 1) / windowBlock);
+        const std::int64_t base = std::max(first, q + 1 - blocks * windowBlock);
+        stepWindowsWide(t, base, blocks, buffer.windows);
+        const std::int64_t top = q;
+        const std::int64_t end = std::max(base, lowest);
+        for (std::size_t k = 0; q >= end; q -= 3, ++k) {
+            window = buffer.windows[q - base];
+            sum0 += phase0[window >> 4];
+            sum1 += phase1[(window >> 2) & 0xFFFu];
+            sum2 += phase2[window & 0xFFFu];
+            sums[k] = sum0 + sum1 + sum2;
+        }
+        // A candidate at c takes the sum of the first step at or below it.
+        while (j > 0 && candidates[j - 1] >= q + 3) {
+            const std::int64_t c = candidates[j - 1];
+            out[--j] = sums[c >= top ? 0 : (top - c + 2) / 3];
+        }
+    }
+    // The window after the last step, as the portable steps leave it.
+    sweep.window.digits = window;
+    sweep.sum0 = sum0;
+    sweep.sum1 = sum1;
+    sweep.sum2 = sum2;
+    sweep.q = q;
+    sweep.j = j;
+}
+#endif
+
 // The suffix sums of codingEvidence, a codon a step back towards the first
 // candidate, until the candidates from stop on are written.
 template <bool Clean>
 void suffixSums(const double* table, const char* t, std::span<const std::int32_t> candidates,
-                SuffixSweep<Clean>& sweep, std::size_t stop, std::span<double> out) {
+                SuffixSweep<Clean>& sweep, std::size_t stop, std::span<double> out, InstructionSet set) {
+#ifdef VELMORA_WIDE_WINDOWS
+    if constexpr (Clean)
+        if (candidates.back() - 2 - candidates.front() >= windowBlock && useAvx2(set)) {
+            suffixSumsWide(table, t, candidates, sweep, stop, out);
+            return;
+        }
+#else
+    (void)set;
+#endif
     const std::int64_t first = candidates.front();
     const double* const phase0 = table;
     const double* const phase1 = phase0 + codingStride;
@@ -426,21 +550,23 @@ bool basesOnlyIn(std::string_view text, std::int64_t from, std::int64_t to) {
 }
 
 double codingSum(std::span<const double> table, std::string_view text, std::int64_t from, std::int64_t to,
-                 bool basesOnly) {
+                 bool basesOnly, InstructionSet set) {
     if (from < 5 || to > static_cast<std::int64_t>(text.size()) || table.size() < 3 * codingStride) return 0;
     if (from >= to) return 0;
-    if (basesOnly || onlyBases(text.data(), from - 5, to)) return sumCodons<true>(table.data(), text.data(), from, to);
-    return sumCodons<false>(table.data(), text.data(), from, to);
+    if (basesOnly || onlyBases(text.data(), from - 5, to))
+        return sumCodons<true>(table.data(), text.data(), from, to, set);
+    return sumCodons<false>(table.data(), text.data(), from, to, set);
 }
 
 void codingEvidence(std::span<const double> table, std::string_view text,
-                    std::span<const std::int32_t> candidates, std::vector<double>& out) {
+                    std::span<const std::int32_t> candidates, std::vector<double>& out, InstructionSet set) {
     out.resize(candidates.size());
-    codingEvidence(table, text, candidates, std::span<double>(out));
+    codingEvidence(table, text, candidates, std::span<double>(out), false, set);
 }
 
 void codingEvidence(std::span<const double> table, std::string_view text,
-                    std::span<const std::int32_t> candidates, std::span<double> out, bool basesOnly) {
+                    std::span<const std::int32_t> candidates, std::span<double> out, bool basesOnly,
+                    InstructionSet set) {
     std::fill(out.begin(), out.end(), 0.0);
     // The 6-mer at the first candidate reaches 5 bases back; without them the
     // gene's coding evidence is left out altogether.
@@ -454,16 +580,16 @@ void codingEvidence(std::span<const double> table, std::string_view text,
     const std::size_t j = firstWritten(candidates);
     if (basesOnly || onlyBases(text.data(), first - 5, last)) {
         SuffixSweep<true> sweep = suffixStart<true>(text.data(), last, j);
-        suffixSums<true>(table.data(), text.data(), candidates, sweep, 0, out);
+        suffixSums<true>(table.data(), text.data(), candidates, sweep, 0, out, set);
     } else {
         SuffixSweep<false> sweep = suffixStart<false>(text.data(), last, j);
-        suffixSums<false>(table.data(), text.data(), candidates, sweep, 0, out);
+        suffixSums<false>(table.data(), text.data(), candidates, sweep, 0, out, set);
     }
 }
 
 bool codingEvidenceDownTo(std::span<const double> table, std::string_view text,
                           std::span<const std::int32_t> candidates, std::size_t keep, std::span<double> out,
-                          bool basesOnly) {
+                          bool basesOnly, InstructionSet set) {
     if (!candidates.empty() && out.size() >= candidates.size() && keep < candidates.size() &&
         keep >= firstWritten(candidates)) {
         // From keep on only the last candidate and its repeats, which keep 0: all of the sweep waits.
@@ -472,12 +598,12 @@ bool codingEvidenceDownTo(std::span<const double> table, std::string_view text,
     }
     if (!evidenceApplies(table, text, candidates, out) || !splitApplies(candidates, keep) ||
         !(basesOnly || onlyBases(text.data(), candidates.front() - 5, candidates.back()))) {
-        codingEvidence(table, text, candidates, out, basesOnly);
+        codingEvidence(table, text, candidates, out, basesOnly, set);
         return false;
     }
     std::fill(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(candidates.size()), 0.0);
     SuffixSweep<true> sweep = suffixStart<true>(text.data(), candidates.back(), firstWritten(candidates));
-    suffixSums<true>(table.data(), text.data(), candidates, sweep, keep, out);
+    suffixSums<true>(table.data(), text.data(), candidates, sweep, keep, out, set);
     out[0] = sweep.sum0;
     out[1] = sweep.sum1;
     out[2] = sweep.sum2;
@@ -486,9 +612,9 @@ bool codingEvidenceDownTo(std::span<const double> table, std::string_view text,
 
 void codingEvidenceRest(std::span<const double> table, std::string_view text,
                         std::span<const std::int32_t> candidates, std::size_t keep, std::span<double> out,
-                        bool basesOnly) {
+                        bool basesOnly, InstructionSet set) {
     if (keep >= firstWritten(candidates)) {
-        codingEvidence(table, text, candidates, out, basesOnly);
+        codingEvidence(table, text, candidates, out, basesOnly, set);
         return;
     }
     // The sweep as it stood after the step at candidates[keep]: its window
@@ -502,7 +628,7 @@ void codingEvidenceRest(std::span<const double> table, std::string_view text,
     out[0] = out[1] = out[2] = 0.0;
     sweep.q = at - 3;
     sweep.j = keep;
-    suffixSums<true>(table.data(), text.data(), candidates, sweep, 0, out);
+    suffixSums<true>(table.data(), text.data(), candidates, sweep, 0, out, set);
 }
 
 }  // namespace velmora

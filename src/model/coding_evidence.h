@@ -14,6 +14,7 @@
 
 #include "annotation/gene_record.h"
 #include "input/base_composition.h"
+#include "model/cpu_features.h"
 
 namespace velmora {
 
@@ -109,9 +110,11 @@ bool basesOnlyIn(std::string_view text, std::int64_t from, std::int64_t to);
 // The sum of table over the 6-mers ending at from .. to - 1, codon position
 // (i - from) mod 3: a stretch's coding evidence as codingEvidence adds it.
 // 0 when from < 5 or the stretch leaves the strand text. basesOnly: text
-// holds only bases from from - 5 to to.
+// holds only bases from from - 5 to to. The sweeps below and this one take
+// the AVX2 form where set allows it; it adds the same terms in the same
+// order, so both forms give the same bits.
 double codingSum(std::span<const double> table, std::string_view text, std::int64_t from,
-                 std::int64_t to, bool basesOnly = false);
+                 std::int64_t to, bool basesOnly = false, InstructionSet set = widestInstructionSet());
 
 // The genes whose certain part scores below this many nats per base under
 // the typical coding table train the atypical one.
@@ -122,11 +125,13 @@ inline constexpr double atypicalRate = 0.03;
 // last. All 0 when the first candidate lies fewer than 5 bases into the
 // strand text.
 void codingEvidence(std::span<const double> table, std::string_view text,
-                    std::span<const std::int32_t> candidates, std::vector<double>& out);
+                    std::span<const std::int32_t> candidates, std::vector<double>& out,
+                    InstructionSet set = widestInstructionSet());
 // The same into out, which holds one value per candidate. basesOnly: text
 // holds only bases from the first candidate - 5 to the last.
 void codingEvidence(std::span<const double> table, std::string_view text,
-                    std::span<const std::int32_t> candidates, std::span<double> out, bool basesOnly = false);
+                    std::span<const std::int32_t> candidates, std::span<double> out, bool basesOnly = false,
+                    InstructionSet set = widestInstructionSet());
 
 // codingEvidence in two parts, for a caller that may not need the C of the
 // candidates before keep: codingEvidenceDownTo writes that of candidates
@@ -139,9 +144,9 @@ void codingEvidence(std::span<const double> table, std::string_view text,
 // writes everything and returns false; there is then nothing to finish.
 bool codingEvidenceDownTo(std::span<const double> table, std::string_view text,
                           std::span<const std::int32_t> candidates, std::size_t keep, std::span<double> out,
-                          bool basesOnly = false);
+                          bool basesOnly = false, InstructionSet set = widestInstructionSet());
 void codingEvidenceRest(std::span<const double> table, std::string_view text,
                         std::span<const std::int32_t> candidates, std::size_t keep, std::span<double> out,
-                        bool basesOnly = false);
+                        bool basesOnly = false, InstructionSet set = widestInstructionSet());
 
 }  // namespace velmora

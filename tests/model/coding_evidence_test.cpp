@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -18,6 +19,12 @@ using testing::genome;
 using testing::kmerCode;
 
 double ratio(double h, double totalH, double a, double totalA) { return std::log(h / totalH) - std::log(a / totalA); }
+
+std::vector<std::uint64_t> bitsOf(const std::vector<double>& values) {
+    std::vector<std::uint64_t> bits;
+    for (const double value : values) bits.push_back(std::bit_cast<std::uint64_t>(value));
+    return bits;
+}
 
 TEST(HexamerBackground, CodesRestartAtRecordsAndNonBaseSymbols) {
     const BaseComposition composition = genome({"AAAAAAAC", "CCCCCC*C"});
@@ -222,6 +229,88 @@ TEST(CodingEvidence, InTwoPartsAsInOne) {
             codingEvidenceRest(table, strand, c.candidates, c.keep, parts);
         }
         EXPECT_EQ(parts, whole);
+    }
+}
+
+TEST(CodingEvidence, WideSweepsGiveThePortableBits) {
+    VELMORA_REQUIRE(widestInstructionSet() == InstructionSet::Avx2, "the processor lacks AVX2: one form only");
+    std::vector<double> table(3 * codingStride, 0.0);
+    for (std::size_t cell = 0; cell < table.size(); ++cell) table[cell] = std::sin(0.61 * static_cast<double>(cell));
+    for (std::size_t phase = 0; phase < 3; ++phase) table[codingCell(phase, noHexamer)] = 0.0;
+    // Random bases around a repeat, and the same with a non-base symbol, where
+    // the sweeps keep to the portable steps.
+    std::string letters = testing::randomBases(300, 21);
+    for (int k = 0; k < 40; ++k) letters += "ACG";
+    letters += testing::randomBases(280, 22);
+    std::string marked = letters;
+    marked[333] = '*';
+    const BaseComposition composition = genome({letters, marked});
+    const auto portable = InstructionSet::Portable, wide = InstructionSet::Avx2;
+
+    // Stretch sums: lengths about the block and the buffer of the wide form,
+    // and stretches that end with the text.
+    for (const std::size_t record : {0u, 1u}) {
+        const std::string_view strand = recordStrand(composition, record, true);
+        const auto size = static_cast<std::int64_t>(strand.size());
+        for (const std::int64_t from : {5, 6, 7, 41, 250}) {
+            std::vector<std::int64_t> ends = {size, size - 1, size - 2};
+            for (const std::int64_t length :
+                 {30, 33, 34, 35, 36, 37, 66, 67, 68, 191, 192, 193, 194, 195, 196, 197, 450})
+                ends.push_back(from + length);
+            for (const std::int64_t to : ends) {
+                if (to > size) continue;
+                for (const bool basesOnly : {false, true}) {
+                    if (basesOnly && !basesOnlyIn(strand, from - 5, to)) continue;
+                    SCOPED_TRACE(::testing::Message() << "record " << record << " sum " << from << ".." << to);
+                    EXPECT_EQ(std::bit_cast<std::uint64_t>(codingSum(table, strand, from, to, basesOnly, portable)),
+                              std::bit_cast<std::uint64_t>(codingSum(table, strand, from, to, basesOnly, wide)));
+                }
+            }
+        }
+    }
+
+    // Candidate sweeps, whole and in two parts at every candidate.
+    const std::int32_t end = static_cast<std::int32_t>(letters.size());
+    struct Case {
+        std::size_t record;
+        std::vector<std::int32_t> candidates;
+        const char* what;
+    };
+    const Case cases[] = {
+        {0, {5, 8, 20, 41, 44, 47, 110, 200, 305, 380, 470, 560}, "from the text's first 6-mer"},
+        {0, {end - 600, end - 597, end - 450, end - 300, end - 3, end}, "to the text's end"},
+        {0, {50, 50, 53, 140, 140, 140, 260, 263, 263}, "repeated candidates"},
+        {0, {60, 90, 150, 360, 360}, "the last candidate repeated"},
+        {0, {11, 13, 30, 31, 47, 95, 96, 200}, "candidates out of frame"},
+        {0, {300, 336, 342, 390, 420}, "in the repeat"},
+        {0, {7, 40}, "a span a step short of a block"},
+        {0, {7, 43}, "a span of a block"},
+        {0, {7, 46}, "a span a step past a block"},
+        {0, {7, 94, 229}, "a span a step short of a buffer"},
+        {0, {7, 94, 232}, "a span of a buffer"},
+        {0, {7, 94, 235}, "a span a step past a buffer"},
+        {1, {5, 8, 20, 41, 44, 47, 110, 200, 305, 380, 470, 560}, "a non-base symbol in the stretch"},
+        {1, {350, 380, 500, 620}, "after the non-base symbol"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string_view strand = recordStrand(composition, c.record, true);
+        const std::size_t count = c.candidates.size();
+        const bool basesOnly =
+            basesOnlyIn(strand, std::int64_t{c.candidates.front()} - 5, std::int64_t{c.candidates.back()});
+        std::vector<double> expected(count), got(count);
+        codingEvidence(table, strand, c.candidates, expected, portable);
+        codingEvidence(table, strand, c.candidates, got, wide);
+        EXPECT_EQ(bitsOf(got), bitsOf(expected));
+        for (std::size_t keep = 0; keep < count; ++keep) {
+            SCOPED_TRACE(::testing::Message() << "keep " << keep);
+            std::vector<double> first(count, -1.0), second(count, -1.0);
+            const bool parked = codingEvidenceDownTo(table, strand, c.candidates, keep, first, basesOnly, portable);
+            EXPECT_EQ(codingEvidenceDownTo(table, strand, c.candidates, keep, second, basesOnly, wide), parked);
+            EXPECT_EQ(bitsOf(second), bitsOf(first));
+            if (parked) codingEvidenceRest(table, strand, c.candidates, keep, second, basesOnly, wide);
+            EXPECT_EQ(bitsOf(second), bitsOf(expected));
+        }
     }
 }
 
