@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "model/parallel_blocks.h"
+
 
 namespace velmora {
 
@@ -15,26 +17,49 @@ std::string percent(double share) {
 
 }  // namespace
 
+namespace {
+
+// Whether the gene ends where its strand holds a stop codon.
+bool endsAtStop(const BaseComposition& composition, const GeneRecord& gene, const std::array<bool, 64>& isStop) {
+    const std::size_t record = static_cast<std::size_t>(gene.record);
+    const std::string_view strand = recordStrand(composition, record, gene.forward);
+    // The stop codon's first base in the gene's strand text (the strand frame's right).
+    const std::int64_t length = static_cast<std::int64_t>(composition.records[record].length);
+    const std::int64_t p = gene.forward ? std::int64_t{gene.right} - 3 : length - gene.left - 2;
+    if (p < 0 || p + 2 >= static_cast<std::int64_t>(strand.size())) return false;
+    const unsigned a = static_cast<unsigned char>(strand[p]) - '0';
+    const unsigned b = static_cast<unsigned char>(strand[p + 1]) - '0';
+    const unsigned c = static_cast<unsigned char>(strand[p + 2]) - '0';
+    return (a | b | c) <= 3 && isStop[16 * a + 4 * b + c];
+}
+
+// Genes per block of the check: a block's genes lie mostly far apart in the strands.
+constexpr std::size_t checkBlock = std::size_t{1} << 12;
+
+}  // namespace
+
 StopCodonCheck checkStopCodons(const BaseComposition& composition, const std::vector<GeneRecord>& genes,
-                               const std::array<bool, 64>& isStop) {
+                               const std::array<bool, 64>& isStop, std::int32_t threads) {
+    // Each block is checked on its own; joined in block order, the first
+    // genes without a stop are those of one pass.
+    std::vector<StopCodonCheck> blocks(blockCount(genes.size(), checkBlock));
+    forEachBlock(
+        workerCount(threads, genes.size(), checkBlock), genes.size(),
+        [&](std::size_t, std::size_t block, std::size_t begin, std::size_t end) {
+            StopCodonCheck& part = blocks[block];
+            for (std::size_t g = begin; g < end; ++g) {
+                if (endsAtStop(composition, genes[g], isStop)) continue;
+                ++part.withoutStop;
+                if (part.firstWithout.size() < 3) part.firstWithout.push_back(genes[g]);
+            }
+        },
+        checkBlock);
     StopCodonCheck check;
     check.genes = static_cast<std::int64_t>(genes.size());
-    for (const GeneRecord& gene : genes) {
-        const std::size_t record = static_cast<std::size_t>(gene.record);
-        const std::string_view strand = recordStrand(composition, record, gene.forward);
-        // The stop codon's first base in the gene's strand text (the strand frame's right).
-        const std::int64_t length = static_cast<std::int64_t>(composition.records[record].length);
-        const std::int64_t p = gene.forward ? std::int64_t{gene.right} - 3 : length - gene.left - 2;
-        bool stop = false;
-        if (p >= 0 && p + 2 < static_cast<std::int64_t>(strand.size())) {
-            const unsigned a = static_cast<unsigned char>(strand[p]) - '0';
-            const unsigned b = static_cast<unsigned char>(strand[p + 1]) - '0';
-            const unsigned c = static_cast<unsigned char>(strand[p + 2]) - '0';
-            stop = (a | b | c) <= 3 && isStop[16 * a + 4 * b + c];
-        }
-        if (stop) continue;
-        ++check.withoutStop;
-        if (check.firstWithout.size() < 3) check.firstWithout.push_back(gene);
+    for (const StopCodonCheck& part : blocks) {
+        check.withoutStop += part.withoutStop;
+        for (const GeneRecord& gene : part.firstWithout)
+            if (check.firstWithout.size() < 3) check.firstWithout.push_back(gene);
     }
     return check;
 }

@@ -30,8 +30,9 @@ inline constexpr double maxShareWithoutStop = 0.10;
 // code (16*d0 + 4*d1 + d2). A forward gene's stop codon is right-2..right; a
 // reverse gene's is left..left+2, read as the reverse complement. A codon
 // holding a non-base symbol is no stop.
+// threads: workers sharing the genes (0: every core); the check does not depend on it.
 StopCodonCheck checkStopCodons(const BaseComposition& composition, const std::vector<GeneRecord>& genes,
-                               const std::array<bool, 64>& isStop);
+                               const std::array<bool, 64>& isStop, std::int32_t threads = 1);
 
 // Fails, naming both files, the count, the share and the first three genes,
 // when more than maxShareWithoutStop of the genes end without a stop codon.

@@ -121,7 +121,8 @@ StageResult readCorrectInputs(const CorrectOptions& options, const RunSettings& 
     if (inputs.cds.empty()) return fail("Annotation file " + inputs.annotationName + " holds no CDS");
 
     const std::vector<GeneRecord> genes = engineGenes(inputs.cds);
-    const StopCodonCheck check = checkStopCodons(inputs.genome, genes, buildCodonTable(settings).isStop);
+    const StopCodonCheck check =
+        checkStopCodons(inputs.genome, genes, buildCodonTable(settings).isStop, settings.threads);
     if (StageResult failure = refuseForeignAnnotation(check, inputs.annotationName, genomePath, inputs.genome.records))
         return failure;
     inputs.withoutStop = passGenesWithoutStop(inputs, settings);

@@ -187,7 +187,8 @@ int runVelmora(const std::vector<std::string>& arguments, std::ostream& console)
     if (annotationFailure) return stop(console, *annotationFailure);
     printConversionTally(console, tally);
     printGeneListTally(console, listTally);
-    const StopCodonCheck stopCheck = checkStopCodons(composition, genes, buildCodonTable(settings).isStop);
+    const StopCodonCheck stopCheck =
+        checkStopCodons(composition, genes, buildCodonTable(settings).isStop, settings.threads);
     if (StageResult failure = refuseForeignAnnotation(stopCheck, annotationPath, genomePath, composition.records))
         return stop(console, *failure);
     printGeneCount(console, genes.size());

@@ -318,10 +318,11 @@ bool readSideBySide(const std::string& path, const std::array<char, 256>& symbol
         return false;
     }
     const std::size_t size = static_cast<std::size_t>(status.st_size);
-    // The file's pages as the system caches them, mapped instead of copied.
-    // (Like every reader that maps its input, this one assumes the file is
-    // not cut short by another program while it is read.)
-    void* const mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    // The file's pages as the system caches them, mapped instead of copied;
+    // the workers' first pass maps them in side by side. (Like every reader
+    // that maps its input, this one assumes the file is not cut short by
+    // another program while it is read.)
+    void* const mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     ::close(fd);
     if (mapped == MAP_FAILED) return false;
     const struct Unmap {

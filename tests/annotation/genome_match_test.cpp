@@ -78,6 +78,38 @@ TEST(GenomeMatch, EachGeneIsReadOnItsOwnRecord) {
     EXPECT_EQ(describeGene(check.firstWithout[0], genome.records), "a:101..400 +");
 }
 
+// Genes shared out to workers: the same count, and the first genes without a
+// stop those of the input order, across the places where blocks of genes meet.
+TEST(GenomeMatch, WorkersFindWhatOnePassFinds) {
+    const BaseComposition genome = genomeOf({{"a", withCodon("TAA", 398, 6)}, {"b", withCodon("CCC", 398, 7)}});
+    // Genes on record b have no stop: two right before the 4096th gene, two from it, one at the 8192nd and
+    // some later; without the first two, the first three lie in two later blocks.
+    auto genesWithout = [](bool firstTwo) {
+        std::vector<GeneRecord> genes;
+        for (std::size_t g = 0; g < 20000; ++g) {
+            const bool without = ((g == 4094 || g == 4095) && firstTwo) || g == 4096 || g == 4097 || g == 8192 ||
+                                 (g > 9000 && g % 997 == 0);
+            // The left end tells the genes apart.
+            genes.push_back(gene(101 + static_cast<std::int32_t>(g % 7), 400, true, without ? 1 : 0));
+        }
+        return genes;
+    };
+    for (const bool firstTwo : {true, false}) {
+        SCOPED_TRACE(firstTwo);
+        const std::vector<GeneRecord> genes = genesWithout(firstTwo);
+        const StopCodonCheck one = checkStopCodons(genome, genes, standardStops(), 1);
+        EXPECT_EQ(one.withoutStop, (firstTwo ? 2 : 0) + 3 + 11);
+        ASSERT_EQ(one.firstWithout.size(), 3u);
+        for (const std::int32_t threads : {3, 7, 0}) {
+            const StopCodonCheck many = checkStopCodons(genome, genes, standardStops(), threads);
+            EXPECT_EQ(many.genes, one.genes);
+            EXPECT_EQ(many.withoutStop, one.withoutStop);
+            ASSERT_EQ(many.firstWithout.size(), 3u);
+            for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(many.firstWithout[k].left, one.firstWithout[k].left) << k;
+        }
+    }
+}
+
 TEST(GenomeMatch, AboveATenthOfTheGenesWithoutStopTheAnnotationIsRefused) {
     const BaseComposition genome = genomeOf({{"r", withCodon("CCC", 398, 6)}});
     const GeneRecord without = gene(101, 400, true);

@@ -126,7 +126,7 @@ TEST(CandidateTable, GivesTheTableOfEveryCandidatesSiteForEveryThreadCount) {
         SCOPED_TRACE(c.name);
         const std::vector<FastaRecord> records = recordsNamed(c.records);
         const std::string expected = tableOfSites(c.result, records);
-        for (const std::int32_t threads : {1, 3}) {
+        for (const std::int32_t threads : {1, 3, 7}) {
             SCOPED_TRACE("threads " + std::to_string(threads));
             // Compared whole: a line diff of tables this long would not finish.
             EXPECT_TRUE(formatCandidateTisTable(c.result, records, threads) == expected);
@@ -151,6 +151,19 @@ TEST(CandidateTable, ACandidateNamingNoGeneHasNoRow) {
         spoiled.candidates.insert(spoiled.candidates.begin() + 1, CandidateResult{200, gene, 0.5, 0.25, 0.25});
         EXPECT_EQ(formatCandidateTisTable(spoiled, recordsNamed(1)), expected) << "gene " << gene;
     }
+    // Many of them among many genes, some where the workers' blocks of
+    // candidates meet, inside a gene's candidates and between genes.
+    const CorrectionResult many = randomResult(4000, 5);
+    const std::string manyExpected = formatCandidateTisTable(many, recordsNamed(5));
+    CorrectionResult spoiled;
+    spoiled.genes = many.genes;
+    for (std::size_t k = 0; k < many.candidates.size(); ++k) {
+        if (k % 997 == 0 || spoiled.candidates.size() % 16384 == 16383)
+            spoiled.candidates.push_back(CandidateResult{200, -1, 0.5, 0.25, 0.25});
+        spoiled.candidates.push_back(many.candidates[k]);
+    }
+    for (const std::int32_t threads : {1, 3, 7})
+        EXPECT_TRUE(formatCandidateTisTable(spoiled, recordsNamed(5), threads) == manyExpected) << threads;
 }
 
 }  // namespace
