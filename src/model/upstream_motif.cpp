@@ -71,12 +71,22 @@ void countMotifs(std::span<const std::uint8_t> regions, std::vector<std::int64_t
 bool readMotifRegion(std::string_view text, std::int64_t p, std::uint8_t* region) {
     if (p - motifRegion < 0 || p > static_cast<std::int64_t>(text.size())) return false;
     const char* d = text.data() + (p - motifRegion);
-    for (std::int32_t k = 0; k < motifRegion; ++k) {
-        const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(d[k])) - '0';
-        if (digit > 3) return false;
-        region[k] = static_cast<std::uint8_t>(digit);
-    }
-    return true;
+    // Eight symbols at a time: a symbol '0'..'3' xor '0' is its digit, any
+    // other leaves a bit above the lowest two. The last word overlaps the one
+    // before it.
+    constexpr std::uint64_t zeros = 0x3030303030303030ull, high = 0xFCFCFCFCFCFCFCFCull;
+    std::uint64_t other = 0;
+    auto eight = [&](std::size_t k) {
+        std::uint64_t word;
+        std::memcpy(&word, d + k, sizeof word);
+        word ^= zeros;
+        other |= word & high;
+        std::memcpy(region + k, &word, sizeof word);
+    };
+    static_assert(motifRegion > 8);
+    for (std::size_t k = 0; k + 8 <= static_cast<std::size_t>(motifRegion); k += 8) eight(k);
+    eight(static_cast<std::size_t>(motifRegion) - 8);
+    return other == 0;
 }
 
 std::uint32_t mostEnrichedMotif(std::span<const std::uint8_t> startRegions,

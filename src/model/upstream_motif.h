@@ -39,7 +39,7 @@ struct UpstreamMotif {
 };
 
 // The motifRegion base digits before p, into region; false when the region
-// begins before text or holds a non-base symbol.
+// begins before text or holds a non-base symbol (region is then not to be used).
 bool readMotifRegion(std::string_view text, std::int64_t p, std::uint8_t* region);
 
 // The 8-mer (code of motifLength bases, first most significant) whose share

@@ -270,6 +270,17 @@ TEST(UpstreamMotif, RegionsNotWholeGiveNoTerm) {
     EXPECT_TRUE(quadsOf(69));
     EXPECT_EQ(motifLogRatio(fit.motif, ratios, text, 60), 0.0);
     EXPECT_EQ(motifLogRatio(fit.motif, ratios, text, 20), 0.0);
+    // A non-base symbol anywhere in the region, whichever word it falls in,
+    // and the digits of a whole region as they stand in the text.
+    const std::string clean = textWithMotifAt(7);
+    for (std::int32_t k = 0; k < motifRegion; ++k) {
+        std::string marked = clean;
+        marked[static_cast<std::size_t>(60 - motifRegion + k)] = nonBaseSymbol;
+        EXPECT_FALSE(readMotifRegion(marked, 60, region)) << "symbol at region index " << k;
+    }
+    ASSERT_TRUE(readMotifRegion(clean, 60, region));
+    for (std::int32_t k = 0; k < motifRegion; ++k)
+        EXPECT_EQ(region[k], clean[static_cast<std::size_t>(60 - motifRegion + k)] - '0') << k;
     // An unfitted motif weighs nothing.
     EXPECT_EQ(motifLogRatio(UpstreamMotif{}, ratios, textWithMotifAt(7), 60), 0.0);
 }
