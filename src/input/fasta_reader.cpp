@@ -2,13 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <cerrno>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <unordered_set>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -300,84 +302,156 @@ void codeSequence(const unsigned char* text, std::size_t n, char* out, const cha
 }
 
 // One header line of the file: bytes [begin, end) with end at its line feed
-// (or the file's end).
+// (or the file's end); known is false while the line runs past the block the
+// header was found in, and id then waits for the line to be read.
 struct HeaderLine {
     std::size_t begin = 0;
     std::size_t end = 0;
+    bool known = false;
+    std::string id;
 };
 
+// Reads the file's bytes [offset, offset + n) into buffer: false when a read
+// fails or the file ends before them (it was cut short since fstat).
+bool readExactly(int fd, unsigned char* buffer, std::size_t n, std::size_t offset) {
+    while (n > 0) {
+        const ssize_t got = ::pread(fd, buffer, n, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        const std::size_t read = static_cast<std::size_t>(got);
+        buffer += read;
+        n -= read;
+        offset += read;
+    }
+    return true;
+}
+
+// Adds to id the first word of the header bytes text[0, n), blanks before it
+// passed over, a word cut by n continued by the next call: true once the word
+// has ended.
+bool addHeaderWord(const unsigned char* text, std::size_t n, std::string& id) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = static_cast<char>(text[i]);
+        if (!isFastaSpace(c))
+            id.push_back(c);
+        else if (!id.empty())
+            return true;
+    }
+    return false;
+}
+
+// The side-by-side reading of the file at path, as if fstat had told claimed
+// bytes when claimed is not 0.
 bool readSideBySide(const std::string& path, const std::array<char, 256>& symbols, std::string& coded,
-                    std::vector<FastaRecord>& records, std::int64_t& ambiguous, std::int32_t threads) {
+                    std::vector<FastaRecord>& records, std::int64_t& ambiguous, std::int32_t threads,
+                    std::uint64_t claimed) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
+    const struct Close {
+        int fd;
+        ~Close() { ::close(fd); }
+    } closeFile{fd};
     struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0 ||
-        static_cast<std::uint64_t>(status.st_size) < sideBySideMinimum ||
-        static_cast<std::uint64_t>(status.st_size) > maxGenomeBases / 2) {
-        ::close(fd);
-        return false;
-    }
-    const std::size_t size = static_cast<std::size_t>(status.st_size);
-    // The file's pages as the system caches them, mapped instead of copied;
-    // the workers' first pass maps them in side by side. (Like every reader
-    // that maps its input, this one assumes the file is not cut short by
-    // another program while it is read.)
-    void* const mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    ::close(fd);
-    if (mapped == MAP_FAILED) return false;
-    const struct Unmap {
-        void* at;
-        std::size_t size;
-        ~Unmap() { ::munmap(at, size); }
-    } unmap{mapped, size};
-    const unsigned char* const text = static_cast<const unsigned char*>(mapped);
-    const std::size_t blocks = blockCount(size, fileBlock);
-    const std::size_t workers = workerCount(threads, size, fileBlock);
-    if (text[0] != '>') return false;
-    if (!std::memchr(text, '\n', std::min(size, firstLineLimit))) return false;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0) return false;
+    const std::uint64_t told = claimed != 0 ? claimed : static_cast<std::uint64_t>(status.st_size);
+    if (told < sideBySideMinimum || told > maxGenomeBases / 2) return false;
+    const std::size_t size = static_cast<std::size_t>(told);
+    // The file is read by pread into a block buffer per worker that stays in
+    // cache, never through a mapping: a file another program cuts short then
+    // reads short, where a mapping would end the process.
+    constexpr std::size_t bufferBytes = std::max(fileBlock, firstLineLimit) + 1;
+    std::vector<std::unique_ptr<unsigned char[]>> buffers;
+    auto bufferOf = [&](std::size_t worker) {
+        if (!buffers[worker]) buffers[worker].reset(new unsigned char[bufferBytes]);
+        return buffers[worker].get();
+    };
+    std::atomic<bool> readShort{false};
 
-    // Header lines start with '>' at the start of a line: found block by block.
-    std::vector<std::vector<std::size_t>> blockStarts(blocks);
+    buffers.resize(1);
+    unsigned char* const first = bufferOf(0);
+    const std::size_t firstBytes = std::min(size, firstLineLimit);
+    if (!readExactly(fd, first, firstBytes, 0) || first[0] != '>') return false;
+    const void* const firstFeed = std::memchr(first, '\n', firstBytes);
+    if (!firstFeed) return false;
+    const std::size_t firstEnd = static_cast<std::size_t>(static_cast<const unsigned char*>(firstFeed) - first);
+    std::string firstId;
+    {
+        // The first line as the line reader gives it: without a carriage return before its feed.
+        std::size_t end = firstEnd;
+        if (end > 0 && first[end - 1] == '\r') --end;
+        firstId = headerId(std::string_view(reinterpret_cast<const char*>(first), end));
+    }
+
+    // Header lines start with '>' at the start of a line: found block by
+    // block, each block read with the byte before it. A line that ends in its
+    // block is read there.
+    const std::size_t blocks = blockCount(size, fileBlock);
+    std::vector<std::vector<HeaderLine>> blockHeaders(blocks);
+    const std::size_t searchWorkers = workerCount(threads, size, fileBlock);
+    buffers.resize(std::max(buffers.size(), searchWorkers));
     forEachBlock(
-        workers, size,
-        [&](std::size_t, std::size_t block, std::size_t begin, std::size_t end) {
+        searchWorkers, size,
+        [&](std::size_t worker, std::size_t block, std::size_t begin, std::size_t end) {
+            if (readShort) return;
+            const std::size_t base = begin > 0 ? begin - 1 : 0;
+            unsigned char* const buffer = bufferOf(worker);
+            if (!readExactly(fd, buffer, end - base, base)) {
+                readShort = true;
+                return;
+            }
+            const unsigned char* const text = buffer - base;  // text[i] is file byte i
             for (std::size_t i = begin; i < end;) {
                 const void* mark = std::memchr(text + i, '>', end - i);
                 if (!mark) break;
                 const std::size_t at = static_cast<std::size_t>(static_cast<const unsigned char*>(mark) - text);
-                if (at == 0 || text[at - 1] == '\n') blockStarts[block].push_back(at);
+                if (at == 0 || text[at - 1] == '\n') {
+                    HeaderLine header{at, 0, false, {}};
+                    if (at > 0)
+                        if (const void* feed = std::memchr(text + at, '\n', end - at)) {
+                            header.end = static_cast<std::size_t>(static_cast<const unsigned char*>(feed) - text);
+                            header.known = true;
+                            addHeaderWord(text + at + 1, header.end - at - 1, header.id);
+                        }
+                    blockHeaders[block].push_back(std::move(header));
+                }
                 i = at + 1;
             }
         },
         fileBlock);
+    if (readShort) return false;
     std::vector<HeaderLine> headers;
-    for (const std::vector<std::size_t>& starts : blockStarts)
-        for (const std::size_t at : starts) {
-            const void* feed = std::memchr(text + at, '\n', size - at);
-            headers.push_back(
-                {at, feed ? static_cast<std::size_t>(static_cast<const unsigned char*>(feed) - text) : size});
+    for (std::vector<HeaderLine>& found : blockHeaders)
+        for (HeaderLine& header : found) headers.push_back(std::move(header));
+    blockHeaders.clear();
+    for (HeaderLine& header : headers) {
+        if (header.begin == 0) {
+            header.end = firstEnd;
+            header.id = std::move(firstId);
+            continue;
         }
-    blockStarts.clear();
+        // A line that runs past its block: read on until its line feed.
+        bool wordEnded = false;
+        for (std::size_t from = header.begin; !header.known;) {
+            const std::size_t n = std::min(fileBlock, size - from);
+            if (n == 0) {
+                header.end = size;
+                break;
+            }
+            if (!readExactly(fd, first, n, from)) return false;
+            const void* feed = std::memchr(first, '\n', n);
+            const std::size_t line = feed ? static_cast<std::size_t>(static_cast<const unsigned char*>(feed) - first) : n;
+            const std::size_t skip = from == header.begin ? 1 : 0;  // the '>'
+            if (!wordEnded) wordEnded = addHeaderWord(first + skip, line - skip, header.id);
+            if (header.id.size() > maxLineBytes) return false;
+            header.end = from + line;
+            header.known = feed != nullptr;
+            from += n;
+        }
+    }
     std::vector<FastaRecord> found(headers.size());
     std::uint64_t idBytes = 0;
     for (std::size_t h = 0; h < headers.size(); ++h) {
-        const HeaderLine& header = headers[h];
-        if (h == 0) {
-            // The first line as the line reader gives it: without a carriage return before its feed.
-            std::size_t end = header.end;
-            if (end < size && text[end - 1] == '\r') --end;
-            const char* const line = reinterpret_cast<const char*>(text) + header.begin;
-            found[h].id = headerId(std::string_view(line, end - header.begin));
-        } else {
-            std::string& id = found[h].id;
-            for (std::size_t i = header.begin + 1; i < header.end; ++i) {
-                const char c = static_cast<char>(text[i]);
-                if (!isFastaSpace(c))
-                    id.push_back(c);
-                else if (!id.empty())
-                    break;
-            }
-        }
+        found[h].id = std::move(headers[h].id);
         if (found[h].id.size() > maxLineBytes) return false;
         idBytes += found[h].id.size();
     }
@@ -386,7 +460,8 @@ bool readSideBySide(const std::string& path, const std::array<char, 256>& symbol
         begin = std::min(size, headers[h].end + 1);
         end = h + 1 < headers.size() ? headers[h + 1].begin : size;
     };
-    // Pieces: each record's sequence cut at the block bounds, so the workers share out a long record.
+    // Pieces: each record's sequence cut at the block bounds, so the workers
+    // share out a long record and a piece fits a worker's buffer.
     struct Piece {
         std::size_t begin = 0;
         std::size_t end = 0;
@@ -404,12 +479,24 @@ bool readSideBySide(const std::string& path, const std::array<char, 256>& symbol
             begin = cut;
         }
     }
+    const std::size_t pieceWorkers = workerCount(threads, pieces.size(), 1);
+    buffers.resize(std::max(buffers.size(), pieceWorkers));
+    // Reads piece p into the worker's buffer: null when the file reads short.
+    auto readPiece = [&](std::size_t worker, const Piece& piece) -> const unsigned char* {
+        if (readShort) return nullptr;
+        unsigned char* const buffer = bufferOf(worker);
+        if (readExactly(fd, buffer, piece.end - piece.begin, piece.begin)) return buffer;
+        readShort = true;
+        return nullptr;
+    };
     forEachBlock(
-        workerCount(threads, pieces.size(), 1), pieces.size(),
-        [&](std::size_t, std::size_t p, std::size_t, std::size_t) {
-            pieces[p].symbols = countSymbols(text + pieces[p].begin, pieces[p].end - pieces[p].begin, symbols);
+        pieceWorkers, pieces.size(),
+        [&](std::size_t worker, std::size_t p, std::size_t, std::size_t) {
+            if (const unsigned char* text = readPiece(worker, pieces[p]))
+                pieces[p].symbols = countSymbols(text, pieces[p].end - pieces[p].begin, symbols);
         },
         1);
+    if (readShort) return false;
     std::size_t total = 0;
     for (Piece& piece : pieces) {
         piece.offset = total;
@@ -435,20 +522,29 @@ bool readSideBySide(const std::string& path, const std::array<char, 256>& symbol
     std::vector<std::int64_t> pieceAmbiguous(pieces.size(), 0);
     char* out = coded.data();
     forEachBlock(
-        workerCount(threads, pieces.size(), 1), pieces.size(),
-        [&](std::size_t, std::size_t p, std::size_t, std::size_t) {
+        pieceWorkers, pieces.size(),
+        [&](std::size_t worker, std::size_t p, std::size_t, std::size_t) {
             const Piece& piece = pieces[p];
-            codeSequence(text + piece.begin, piece.end - piece.begin, out + piece.offset,
-                         out + piece.offset + piece.symbols, symbols, pieceAmbiguous[p]);
+            if (const unsigned char* text = readPiece(worker, piece))
+                codeSequence(text, piece.end - piece.begin, out + piece.offset, out + piece.offset + piece.symbols,
+                             symbols, pieceAmbiguous[p]);
         },
         1);
+    // The pieces read the second time may no longer be those counted.
+    if (readShort) return false;
     ambiguous = 0;
     for (const std::int64_t count : pieceAmbiguous) ambiguous += count;
     records = std::move(found);
     return true;
 }
-
 }  // namespace
+
+bool readFastaSideBySide(const std::string& path, std::uint64_t claimed, std::string& coded,
+                         std::vector<FastaRecord>& records, LetterCoding coding, std::int32_t threads) {
+    const std::array<char, 256>& symbols = coding == LetterCoding::strict ? strictSequenceSymbols : sequenceSymbols;
+    std::int64_t ambiguous = 0;
+    return readSideBySide(path, symbols, coded, records, ambiguous, threads, claimed);
+}
 
 StageResult readGenomeFasta(TextSource& source, const std::string& path, std::string& coded,
                             std::vector<FastaRecord>& records, LetterCoding coding, std::int64_t* ambiguityLetters) {
@@ -501,7 +597,7 @@ StageResult readGenomeFasta(const std::string& path, std::string& coded, std::ve
     if (threads != 1) {
         const std::array<char, 256>& symbols = coding == LetterCoding::strict ? strictSequenceSymbols : sequenceSymbols;
         std::int64_t ambiguous = 0;
-        if (readSideBySide(path, symbols, coded, records, ambiguous, threads)) {
+        if (readSideBySide(path, symbols, coded, records, ambiguous, threads, 0)) {
             if (ambiguityLetters) *ambiguityLetters = ambiguous;
             return std::nullopt;
         }

@@ -40,6 +40,12 @@ StageResult readGenomeFasta(const std::string& path, std::string& coded, std::ve
                             LetterCoding coding = LetterCoding::lenient, std::int64_t* ambiguityLetters = nullptr,
                             std::int32_t threads = 1);
 
+// The workers' reading of a large plain file alone, as if the system told its
+// size as claimed bytes (0: the size it tells): false when the file is left
+// to the streaming reader, as one that reads short since is. A seam for tests.
+bool readFastaSideBySide(const std::string& path, std::uint64_t claimed, std::string& coded,
+                         std::vector<FastaRecord>& records, LetterCoding coding, std::int32_t threads);
+
 // The same for the whole content of a file in memory (plain or gzip, told
 // from the bytes) and for a stream; name stands for the file in messages.
 StageResult readGenomeFasta(std::string_view bytes, const std::string& name, std::string& coded,

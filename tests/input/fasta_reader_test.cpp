@@ -374,5 +374,51 @@ TEST(FastaReader, WorkersReadLargeFilesAsTheStreamDoes) {
     }
 }
 
+// A file that reads shorter than the size the system told (cut short by
+// another program while read) is left to the streaming reader: the workers'
+// reading gives nothing, never a genome made of the bytes it got, whichever
+// pass first meets the missing end.
+TEST(FastaReader, WorkersLeaveAFileThatReadsShortToTheStream) {
+    const std::string bases = testing::randomBases(3'000'000, 23);
+    std::string text;
+    for (int copy = 0; copy < 6; ++copy)
+        for (std::size_t i = 0; i < bases.size(); i += 80) text += bases.substr(i, 80) + "\n";
+    text = ">a x\n" + text.substr(0, 9'000'000) + ">b\n" + text.substr(9'000'000);
+    const std::size_t mib = std::size_t{1} << 20;
+    ScratchDir dir;
+    writeFile(dir.file("g.fa"), text);
+    FastaRun streamed = readPath(dir.file("g.fa"));
+    ASSERT_FALSE(streamed.result);
+    const struct {
+        const char* name;
+        std::uint64_t claimed;
+        bool read;
+    } cases[] = {
+        {"the size told", 0, true},
+        {"the true size", text.size(), true},
+        {"one byte more", text.size() + 1, false},
+        {"a block more", text.size() + mib, false},
+        {"the last block missing", (text.size() / mib + 1) * mib + 1, false},
+        {"most of the file missing", 4 * text.size(), false},
+    };
+    for (const auto& c : cases)
+        for (const LetterCoding coding : {LetterCoding::lenient, LetterCoding::strict})
+            for (const std::int32_t threads : {8, 1}) {
+                SCOPED_TRACE(c.name);
+                SCOPED_TRACE(threads);
+                FastaRun run;
+                ASSERT_EQ(readFastaSideBySide(dir.file("g.fa"), c.claimed, run.coded, run.records, coding, threads),
+                          c.read);
+                if (!c.read || coding == LetterCoding::strict) continue;
+                EXPECT_TRUE(run.coded == streamed.coded);
+                ASSERT_EQ(run.records.size(), streamed.records.size());
+                for (std::size_t r = 0; r < run.records.size(); ++r) {
+                    EXPECT_EQ(run.records[r].id, streamed.records[r].id);
+                    EXPECT_EQ(run.records[r].offset, streamed.records[r].offset);
+                    EXPECT_EQ(run.records[r].length, streamed.records[r].length);
+                }
+            }
+}
+
 }  // namespace
 }  // namespace velmora
