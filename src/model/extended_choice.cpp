@@ -5,11 +5,9 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <future>
 #include <limits>
 #include <memory>
 #include <numbers>
-#include <system_error>
 
 #include "model/parallel_blocks.h"
 
@@ -428,24 +426,11 @@ void learnExtendedTerms(ExtendedState& state, const BaseComposition& composition
                         const std::vector<std::int32_t>& pool, const std::vector<CandidateRange>& ranges,
                         std::size_t cap, ExtendedTerms& terms) {
     if (state.candidateReadings.size() != pool.size()) readCandidateSites(state, composition, genes, pool, ranges);
-    // The motif reads only the genes and the candidates and writes only its
-    // own part of the state and terms: with workers, it is fitted on a thread
-    // of its own while they learn the coding and site terms.
-    auto fitMotif = [&] { learnMotif(state, composition, genes, pool, ranges, cap, terms); };
-    std::future<void> motif;
-    if (workerCount(state.threads, genes.size()) > 1) {
-        try {
-            motif = std::async(std::launch::async, fitMotif);
-        } catch (const std::system_error&) {
-            // No thread to be had: fitted below, in turn.
-        }
-    }
+    // One after another, each over all the workers: fitting the motif beside
+    // the other terms would run more threads than the run was given.
     learnCodingTables(state, composition, genes, pool, ranges, cap, terms);
     learnSiteTerms(state, composition, genes, pool, ranges, cap, terms.sites);
-    if (motif.valid())
-        motif.get();
-    else
-        fitMotif();
+    learnMotif(state, composition, genes, pool, ranges, cap, terms);
     fillCandidateTerms(state, genes, pool, ranges, terms);
 }
 

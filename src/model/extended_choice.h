@@ -150,9 +150,8 @@ struct ExtendedTerms {
 // whose range is not empty after capping at cap, comparing their current
 // starts with all their capped candidates; the motif from the regions before
 // every current start, seeded on the run's first pass from the 8-mer most
-// enriched there against the capped candidates' regions. With more than
-// one worker (state.threads), the motif is fitted on one more thread of its
-// own while the workers learn the other terms.
+// enriched there against the capped candidates' regions. Every part runs
+// over state.threads workers, never more.
 void learnExtendedTerms(ExtendedState& state, const BaseComposition& composition, const std::vector<GeneRecord>& genes,
                         const std::vector<std::int32_t>& pool, const std::vector<CandidateRange>& ranges,
                         std::size_t cap, ExtendedTerms& terms);
