@@ -149,8 +149,11 @@ int runVelmora(const std::vector<std::string>& arguments, std::ostream& console)
 
     std::string coded;
     std::vector<FastaRecord> records;
+    // The rows' reading thread is one of the run's workers.
+    const std::int32_t fastaWorkers =
+        gff3Rows.valid() && settings.threads > 1 ? settings.threads - 1 : settings.threads;
     if (StageResult failure =
-            readGenomeFasta(genomePath, coded, records, LetterCoding::lenient, nullptr, settings.threads))
+            readGenomeFasta(genomePath, coded, records, LetterCoding::lenient, nullptr, fastaWorkers))
         return stop(console, *failure);
     if (records.size() > 1 && !formatNamesRecords(settings.inputFormat))
         return stop(console, fail("Annotation format " + settings.inputFormat + " names no sequence records, so it " +

@@ -1,24 +1,28 @@
 #include "model/parallel_blocks.h"
 
-#include <deque>
+#include <algorithm>
 #include <system_error>
 
 namespace velmora {
 
 namespace {
 
+// A job's place for one kept thread, as worker.
+struct Task {
+    BlockJob* job = nullptr;
+    std::size_t worker = 0;
+};
+
 // The kept threads and the tasks waiting for one. Made once and never
 // destroyed: a kept thread may still wait on it while the process ends.
 struct TaskQueue {
     std::mutex lock;
     std::condition_variable ready;
-    std::deque<std::function<void()>> tasks;
+    std::vector<Task> tasks;  // first come, first taken; grown only by the callers
     std::size_t idle = 0;     // kept threads waiting for a task
     std::size_t threads = 0;  // kept threads started
+    std::size_t wanted = 0;   // the most tasks one call has asked for
 };
-
-// As many as workerCount ever asks for.
-constexpr std::size_t maxKeptThreads = 1024;
 
 TaskQueue& taskQueue() {
     static TaskQueue* const queue = new TaskQueue;
@@ -31,27 +35,34 @@ void keptThread(TaskQueue& queue) {
         ++queue.idle;
         queue.ready.wait(guard, [&] { return !queue.tasks.empty(); });
         --queue.idle;
-        std::function<void()> task = std::move(queue.tasks.front());
-        queue.tasks.pop_front();
+        const Task task = queue.tasks.front();
+        queue.tasks.erase(queue.tasks.begin());
+        ++task.job->running;
         guard.unlock();
-        task();
-        task = nullptr;  // what it holds is let go before the thread waits again
+        takeBlocks(*task.job, task.worker);
         guard.lock();
+        // The caller may return as soon as the lock is let go: the job is not touched again.
+        if (--task.job->running == 0) task.job->left.notify_all();
     }
 }
 
 }  // namespace
 
-void startTasks(std::size_t count, std::function<void(std::size_t)> task) {
+void startTasks(BlockJob& job, std::size_t count) {
     if (count <= 1) return;
     TaskQueue& queue = taskQueue();
     std::size_t missing = 0;
     {
         const std::lock_guard<std::mutex> guard(queue.lock);
-        for (std::size_t worker = 1; worker < count; ++worker) queue.tasks.push_back([task, worker] { task(worker); });
-        // Tasks beyond the idle threads would wait for busy ones: start threads for them.
+        for (std::size_t worker = 1; worker < count; ++worker) queue.tasks.push_back({&job, worker});
+        // Tasks beyond the idle threads would wait for busy ones: start threads
+        // for them, but never more than one call has asked for (two loops at
+        // once share them).
+        queue.wanted = std::max(queue.wanted, count - 1);
         const std::size_t waiting = queue.tasks.size();
-        missing = waiting > queue.idle ? std::min(waiting - queue.idle, maxKeptThreads - queue.threads) : 0;
+        missing = waiting > queue.idle && queue.threads < queue.wanted
+                      ? std::min(waiting - queue.idle, queue.wanted - queue.threads)
+                      : 0;
         queue.threads += missing;
         queue.ready.notify_all();
     }
@@ -65,6 +76,26 @@ void startTasks(std::size_t count, std::function<void(std::size_t)> task) {
             break;
         }
     }
+}
+
+void takeBlocks(BlockJob& job, std::size_t worker) {
+    for (std::size_t block = job.next++; block < job.blocks; block = job.next++) {
+        if (job.failed) continue;
+        try {
+            job.runBlock(job.loop, worker, block);
+        } catch (...) {
+            const std::lock_guard<std::mutex> guard(job.errorLock);
+            if (!job.error) job.error = std::current_exception();
+            job.failed = true;
+        }
+    }
+}
+
+void endTasks(BlockJob& job) {
+    TaskQueue& queue = taskQueue();
+    std::unique_lock<std::mutex> guard(queue.lock);
+    std::erase_if(queue.tasks, [&](const Task& task) { return task.job == &job; });
+    job.left.wait(guard, [&] { return job.running == 0; });
 }
 
 }  // namespace velmora

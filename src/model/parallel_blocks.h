@@ -10,8 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <functional>
-#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -32,11 +30,32 @@ inline std::size_t workerCount(std::int32_t threads, std::size_t items, std::siz
     return std::clamp<std::size_t>(std::min(workers, blockCount(items, blockSize)), 1, 1024);
 }
 
-// Runs task(worker) for worker 1 .. count - 1 on threads kept for the run's
-// loops, and returns at once: starting threads for every loop cost more than
-// many a short loop. A task waits while every kept thread is busy and more
-// cannot be started; callers never wait for a task that has not begun.
-void startTasks(std::size_t count, std::function<void(std::size_t)> task);
+// One loop's share-out, on its caller's stack: the blocks its workers take
+// in turn. Kept threads run it as workers 1, 2, ...; the caller is worker 0.
+struct BlockJob {
+    void (*runBlock)(void* loop, std::size_t worker, std::size_t block) = nullptr;
+    void* loop = nullptr;
+    std::size_t blocks = 0;
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::exception_ptr error;  // the first block's failure, under errorLock
+    std::mutex errorLock;
+    std::size_t running = 0;   // kept threads in the job, under the task queue's lock
+    std::condition_variable left;
+};
+
+// Queues the job for count - 1 kept threads (started when too few are idle)
+// and returns at once: starting threads for every loop cost more than many
+// a short loop.
+void startTasks(BlockJob& job, std::size_t count);
+// Takes and runs the job's blocks as worker until none is left; after a
+// failure, the rest are taken and skipped.
+void takeBlocks(BlockJob& job, std::size_t worker);
+// Withdraws the job's tasks no thread has begun and waits for those begun:
+// a caller waits for no thread that has yet to come, and none touches the
+// job afterwards. No memory passes between threads, whose caches of freed
+// blocks would otherwise keep the heap from shrinking.
+void endTasks(BlockJob& job);
 
 // Runs work(worker, block, begin, end) for every block of blockSize items of
 // [0, items) on workers threads (the calling thread is worker 0). An
@@ -52,38 +71,16 @@ void forEachBlock(std::size_t workers, std::size_t items, Work&& work, std::size
         for (std::size_t block = 0; block < blocks; ++block) runBlock(0, block);
         return;
     }
-    // Shared with the tasks, which may begin after this call has returned:
-    // such a task finds no block left and touches nothing else.
-    struct Shared {
-        std::atomic<std::size_t> next{0};
-        std::atomic<bool> failed{false};
-        std::size_t ended = 0;  // blocks taken and ended, under lock
-        std::mutex lock;
-        std::condition_variable allEnded;
-        std::exception_ptr error;
+    BlockJob job;
+    job.loop = &runBlock;
+    job.runBlock = [](void* loop, std::size_t worker, std::size_t block) {
+        (*static_cast<decltype(runBlock)*>(loop))(worker, block);
     };
-    const auto shared = std::make_shared<Shared>();
-    // After a failure the rest of the blocks are taken and skipped, so every block ends.
-    auto loop = [shared, blocks, &runBlock](std::size_t worker) {
-        for (std::size_t block = shared->next++; block < blocks; block = shared->next++) {
-            if (!shared->failed) {
-                try {
-                    runBlock(worker, block);
-                } catch (...) {
-                    const std::lock_guard<std::mutex> guard(shared->lock);
-                    if (!shared->error) shared->error = std::current_exception();
-                    shared->failed = true;
-                }
-            }
-            const std::lock_guard<std::mutex> guard(shared->lock);
-            if (++shared->ended == blocks) shared->allEnded.notify_all();
-        }
-    };
-    startTasks(std::min(workers, blocks), loop);
-    loop(0);
-    std::unique_lock<std::mutex> guard(shared->lock);
-    shared->allEnded.wait(guard, [&] { return shared->ended == blocks; });
-    if (shared->error) std::rethrow_exception(shared->error);
+    job.blocks = blocks;
+    startTasks(job, std::min(workers, blocks));
+    takeBlocks(job, 0);
+    endTasks(job);
+    if (job.error) std::rethrow_exception(job.error);
 }
 
 }  // namespace velmora

@@ -295,8 +295,9 @@ struct alignas(64) BlockText {
     std::string text;
 };
 
-// Rows per piece: some 5 MB of text, enough for every worker.
-constexpr std::size_t pieceRows = std::size_t{1} << 16;
+// Rows per piece: some 2.5 MB of text, enough for every worker; two pieces
+// are held at a time, at the run's peak.
+constexpr std::size_t pieceRows = std::size_t{1} << 15;
 // Rows of a stretch one worker merges and writes out.
 constexpr std::size_t stretchRows = std::size_t{1} << 12;
 
