@@ -243,9 +243,11 @@ void convertGlimmer3Records(TextSource& source, const std::vector<FastaRecord>& 
     }
 }
 
-// The gene list lines of GFF3 CDS features on the genome's records; the rest is counted.
-void matchGff3Features(const std::vector<CdsFeature>& features, const std::vector<FastaRecord>& records,
-                       std::string& out, ConversionTally& tally) {
+// Calls take(feature, r) for every GFF3 CDS feature that lies on record r of
+// the genome; the rest is counted.
+template <class Take>
+void forEachMatchedFeature(const std::vector<CdsFeature>& features, const std::vector<FastaRecord>& records,
+                           ConversionTally& tally, Take&& take) {
     // A record is found by its FASTA id and by the seqid Velmora's own GFF3 output gives it.
     std::unordered_map<std::string, std::size_t> indexOf;
     for (std::size_t r = 0; r < records.size(); ++r) {
@@ -254,26 +256,38 @@ void matchGff3Features(const std::vector<CdsFeature>& features, const std::vecto
     }
     // Rows come grouped by record: the last row's seqid is looked up once.
     const std::string* lastSeqid = nullptr;
-    const FastaRecord* record = nullptr;
-    std::string recordTail;
-    out.reserve(out.size() + features.size() * 24);
+    std::size_t record = records.size();
     for (const CdsFeature& feature : features) {
         if (!lastSeqid || feature.seqid != *lastSeqid) {
             lastSeqid = &feature.seqid;
             const auto found = indexOf.find(feature.seqid);
-            record = found == indexOf.end() ? nullptr : &records[found->second];
-            if (record) recordTail = " " + record->id;
+            record = found == indexOf.end() ? records.size() : found->second;
         }
-        if (!record) {
+        if (record == records.size()) {
             ++tally.unknownRecord;
             continue;
         }
-        if (static_cast<std::size_t>(feature.end) > record->length) {
+        if (static_cast<std::size_t>(feature.end) > records[record].length) {
             ++tally.beyondRecord;
             continue;
         }
-        appendLine(out, feature.start, feature.end, feature.forward ? " +" : " -", recordTail);
+        take(feature, record);
     }
+}
+
+// The gene list lines of GFF3 CDS features on the genome's records; the rest is counted.
+void matchGff3Features(const std::vector<CdsFeature>& features, const std::vector<FastaRecord>& records,
+                       std::string& out, ConversionTally& tally) {
+    std::size_t tailRecord = records.size();
+    std::string recordTail;
+    out.reserve(out.size() + features.size() * 24);
+    forEachMatchedFeature(features, records, tally, [&](const CdsFeature& feature, std::size_t record) {
+        if (record != tailRecord) {
+            tailRecord = record;
+            recordTail = " " + records[record].id;
+        }
+        appendLine(out, feature.start, feature.end, feature.forward ? " +" : " -", recordTail);
+    });
 }
 
 StageResult convertGff3(TextSource& source, const std::string& name, const std::vector<FastaRecord>& records,
@@ -458,36 +472,16 @@ StageResult readAnnotationGenes(const Gff3Annotation& annotation, const std::str
     if (idsReadBack(records)) {
         // The gene list's lines would name each gene's own record: its rules
         // are applied to the rows as they stand, without the text between.
-        std::unordered_map<std::string, std::size_t> indexOf;
         std::int64_t genomeLength = 0;
-        for (std::size_t r = 0; r < records.size(); ++r) {
-            indexOf.emplace(records[r].id, r);
-            indexOf.emplace(gff3Seqid(records[r].id, r), r);
-            genomeLength += static_cast<std::int64_t>(records[r].length);
-        }
-        const std::string* lastSeqid = nullptr;
-        std::size_t record = records.size();
+        for (const FastaRecord& record : records) genomeLength += static_cast<std::int64_t>(record.length);
         genes.reserve(annotation.features.size());
-        for (const CdsFeature& feature : annotation.features) {
-            if (!lastSeqid || feature.seqid != *lastSeqid) {
-                lastSeqid = &feature.seqid;
-                const auto found = indexOf.find(feature.seqid);
-                record = found == indexOf.end() ? records.size() : found->second;
-            }
-            if (record == records.size()) {
-                ++tally.unknownRecord;
-                continue;
-            }
-            if (static_cast<std::size_t>(feature.end) > records[record].length) {
-                ++tally.beyondRecord;
-                continue;
-            }
+        forEachMatchedFeature(annotation.features, records, tally, [&](const CdsFeature& feature, std::size_t record) {
             const std::int32_t length = static_cast<std::int32_t>(records[record].length);
             switch (checkGene(feature.start, feature.end, length, options.pipeline ? genomeLength : length)) {
                 case GeneRule::Kept: break;
-                case GeneRule::EndOfRecord: ++listTally.endOfRecord; continue;
-                case GeneRule::Length: ++listTally.length; continue;
-                case GeneRule::WholeCodons: ++listTally.wholeCodons; continue;
+                case GeneRule::EndOfRecord: ++listTally.endOfRecord; return;
+                case GeneRule::Length: ++listTally.length; return;
+                case GeneRule::WholeCodons: ++listTally.wholeCodons; return;
             }
             GeneRecord gene;
             gene.left = std::min(feature.start, feature.end);
@@ -495,7 +489,7 @@ StageResult readAnnotationGenes(const Gff3Annotation& annotation, const std::str
             gene.forward = feature.forward;
             gene.record = static_cast<std::int32_t>(record);
             genes.push_back(gene);
-        }
+        });
         return std::nullopt;
     }
     std::string geneList;

@@ -29,6 +29,20 @@ namespace {
 // The field rule's blanks, and the line feed the chunked reading still sees.
 bool isFastaSpace(char c) { return isFieldBlank(c) || c == '\n'; }
 
+// Adds to id the first word of the header bytes text[0, n), blanks before it
+// passed over, a word cut by n continued by the next call: true once the word
+// has ended.
+bool addHeaderWord(const unsigned char* text, std::size_t n, std::string& id) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = static_cast<char>(text[i]);
+        if (!isFastaSpace(c))
+            id.push_back(c);
+        else if (!id.empty())
+            return true;
+    }
+    return false;
+}
+
 // Per byte of a sequence line: its coded symbol, or a mark for white space
 // (skipped) and for the line feed (ends the line).
 constexpr char spaceMark = 0;
@@ -184,15 +198,10 @@ struct FastaCoder {
     // The header bytes chunk[i, lineEnd) (no line feed) add to id while its
     // first word lasts; blanks before the first word are passed over.
     void readHeader(const unsigned char* chunk, std::size_t i, std::size_t lineEnd, std::string& id) {
-        for (; inId && i < lineEnd; ++i) {
-            const char c = static_cast<char>(chunk[i]);
-            if (isFastaSpace(c)) {
-                if (!id.empty()) inId = false;
-            } else {
-                id.push_back(c);
-                ++idBytes;
-            }
-        }
+        if (!inId) return;
+        const std::size_t before = id.size();
+        if (addHeaderWord(chunk + i, lineEnd - i, id)) inId = false;
+        idBytes += id.size() - before;
     }
 
     StageResult read(TextSource& source);
@@ -324,20 +333,6 @@ bool readExactly(int fd, unsigned char* buffer, std::size_t n, std::size_t offse
         offset += read;
     }
     return true;
-}
-
-// Adds to id the first word of the header bytes text[0, n), blanks before it
-// passed over, a word cut by n continued by the next call: true once the word
-// has ended.
-bool addHeaderWord(const unsigned char* text, std::size_t n, std::string& id) {
-    for (std::size_t i = 0; i < n; ++i) {
-        const char c = static_cast<char>(text[i]);
-        if (!isFastaSpace(c))
-            id.push_back(c);
-        else if (!id.empty())
-            return true;
-    }
-    return false;
 }
 
 // The side-by-side reading of the file at path, as if fstat had told claimed

@@ -24,6 +24,17 @@ struct FastaRun {
     std::vector<FastaRecord> records;
 };
 
+// The same coded text and the same records, record by record.
+void expectSameGenome(const FastaRun& run, const FastaRun& expected) {
+    EXPECT_TRUE(run.coded == expected.coded);
+    ASSERT_EQ(run.records.size(), expected.records.size());
+    for (std::size_t r = 0; r < run.records.size(); ++r) {
+        EXPECT_EQ(run.records[r].id, expected.records[r].id) << r;
+        EXPECT_EQ(run.records[r].offset, expected.records[r].offset) << r;
+        EXPECT_EQ(run.records[r].length, expected.records[r].length) << r;
+    }
+}
+
 FastaRun readPath(const std::string& path) {
     FastaRun run;
     run.result = readGenomeFasta(path, run.coded, run.records);
@@ -177,13 +188,7 @@ TEST(FastaReader, EveryLayoutCodesAsLineByLine) {
                 FastaRun run;
                 run.result = readGenomeFasta(dir.file(file), run.coded, run.records);
                 ASSERT_FALSE(run.result) << run.result->message;
-                EXPECT_TRUE(run.coded == expected.coded);
-                ASSERT_EQ(run.records.size(), expected.records.size());
-                for (std::size_t r = 0; r < run.records.size(); ++r) {
-                    EXPECT_EQ(run.records[r].id, expected.records[r].id);
-                    EXPECT_EQ(run.records[r].offset, expected.records[r].offset);
-                    EXPECT_EQ(run.records[r].length, expected.records[r].length);
-                }
+                expectSameGenome(run, expected);
                 // The strict coding: every letter but A, C, G, T a placeholder, those the lenient one reads as bases counted.
                 FastaRun strict;
                 std::int64_t ambiguous = -1;
@@ -361,14 +366,8 @@ TEST(FastaReader, WorkersReadLargeFilesAsTheStreamDoes) {
                     EXPECT_EQ(run.result->status, streamed.result->status);
                     continue;
                 }
-                EXPECT_TRUE(run.coded == streamed.coded);
                 EXPECT_EQ(ambiguous, streamedAmbiguous);
-                ASSERT_EQ(run.records.size(), streamed.records.size());
-                for (std::size_t r = 0; r < run.records.size(); ++r) {
-                    EXPECT_EQ(run.records[r].id, streamed.records[r].id) << r;
-                    EXPECT_EQ(run.records[r].offset, streamed.records[r].offset) << r;
-                    EXPECT_EQ(run.records[r].length, streamed.records[r].length) << r;
-                }
+                expectSameGenome(run, streamed);
             }
         }
     }
@@ -410,13 +409,7 @@ TEST(FastaReader, WorkersLeaveAFileThatReadsShortToTheStream) {
                 ASSERT_EQ(readFastaSideBySide(dir.file("g.fa"), c.claimed, run.coded, run.records, coding, threads),
                           c.read);
                 if (!c.read || coding == LetterCoding::strict) continue;
-                EXPECT_TRUE(run.coded == streamed.coded);
-                ASSERT_EQ(run.records.size(), streamed.records.size());
-                for (std::size_t r = 0; r < run.records.size(); ++r) {
-                    EXPECT_EQ(run.records[r].id, streamed.records[r].id);
-                    EXPECT_EQ(run.records[r].offset, streamed.records[r].offset);
-                    EXPECT_EQ(run.records[r].length, streamed.records[r].length);
-                }
+                expectSameGenome(run, streamed);
             }
 }
 
