@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <numbers>
 
 #include "model/parallel_blocks.h"
 
@@ -319,9 +317,10 @@ void learnMotif(ExtendedState& state, const BaseComposition& composition, const 
     terms.motifRatios = motifRatios(state.motif);
 }
 
-// Fills the terms of gene g's candidates from the pass's tables.
+// Fills the terms of gene g's candidates from the pass's tables; M only as
+// terms.motifDeferred says.
 void applyTerms(const ExtendedState& state, const std::vector<std::int32_t>& pool,
-                const std::vector<CandidateRange>& ranges, std::size_t g, ExtendedTerms& terms) {
+                const std::vector<CandidateRange>& ranges, std::size_t g, double motifBound, ExtendedTerms& terms) {
     const std::size_t count = rangeCount(pool, ranges, g);
     const std::size_t first = count > 0 ? ranges[g].first : 0;
     for (std::size_t c = 0; c < count; ++c) {
@@ -333,16 +332,22 @@ void applyTerms(const ExtendedState& state, const std::vector<std::int32_t>& poo
         candidate.overlap = terms.sites.overlap[static_cast<std::size_t>(site.overlap)];
         candidate.rbs = rbs >= 0 ? terms.sites.rbs[static_cast<std::size_t>(rbs)] : 0.0;
         candidate.startCodon = site.codon >= 0 ? terms.sites.startCodon[static_cast<std::size_t>(site.codon)] : 0.0;
-        candidate.motif =
-            state.candidateRegionWhole[k] ? motifLogRatio(state.motif, terms.motifRatios, state.candidateQuads[k]) : 0.0;
+        candidate.motif = !state.candidateRegionWhole[k] ? 0.0
+                          : terms.motifDeferred
+                              ? motifBound
+                              : motifLogRatio(state.motif, terms.motifRatios, state.candidateQuads[k]);
     }
 }
 
 // Every candidate's terms from the tables, its reading, its R class and its
-// C; every gene's choice cleared for the pass to come.
+// C; every gene's choice cleared for the pass to come. M is deferred to the
+// choice, which works it out only for the candidates it weighs: most of them
+// lose against others' bounds alone.
 void fillCandidateTerms(ExtendedState& state, const std::vector<GeneRecord>& genes,
                         const std::vector<std::int32_t>& pool, const std::vector<CandidateRange>& ranges,
                         ExtendedTerms& terms) {
+    terms.motifDeferred = true;
+    const double motifBound = motifLogRatioBound(state.motif, terms.motifRatios);
     terms.candidates.resize(pool.size());
     fillUncovered(terms.candidates, pool, ranges, CandidateTerms{});
     state.choices.resize(genes.size());
@@ -350,7 +355,7 @@ void fillCandidateTerms(ExtendedState& state, const std::vector<GeneRecord>& gen
                  [&](std::size_t, std::size_t, std::size_t begin, std::size_t end) {
                      for (std::size_t g = begin; g < end; ++g) {
                          state.choices[g] = GeneChoice{};
-                         applyTerms(state, pool, ranges, g, terms);
+                         applyTerms(state, pool, ranges, g, motifBound, terms);
                      }
                  });
 }
@@ -486,38 +491,38 @@ void valuesOf(const ExtendedTerms& terms, const CandidateRange& range, std::span
         values[j] = extendedValue(terms.candidates[range.first + j], tisLogOdds(triples[j]));
 }
 
-// An upper bound on tisLogOdds(triple) from the exponents of P_true and
-// P_up + P_down alone, or NaN where it takes the exact value (a posterior
-// that is not a positive normal number). A positive normal x lies in
-// [2^e, 2^(e+1)), so T < (e_true + 1 - e_rest) ln 2; the margin covers the
-// rounding of both logs and their difference many times over.
-double tisLogOddsBound(const PosteriorTriple& triple) {
-    const double rest = triple.upstreamPosterior + triple.downstreamPosterior;
-    const auto exponent = [](double x) { return static_cast<int>((std::bit_cast<std::uint64_t>(x) >> 52) & 0x7FF); };
-    const int e = exponent(triple.truePosterior), r = exponent(rest);
-    if (!(triple.truePosterior > 0) || !(rest > 0) || e == 0 || e == 0x7FF || r == 0 || r == 0x7FF)
+// An upper bound on tisLogOdds(posteriorsOf(scores)) from the scores alone,
+// or NaN where it takes the exact value. With every score within 700 of the
+// largest, each exponential, P and P_up + P_down is a normal number, and
+// P_true / (P_up + P_down) = e^true / (e^up + e^down) up to a few roundings,
+// which is below e^(true - max(up, down)). Both logs are below 710, so their
+// rounding is below 1e-12, far inside the margin.
+double tisLogOddsBound(const ClassScores& s) {
+    if (std::isnan(s.truth) || std::isnan(s.upstream) || std::isnan(s.downstream))
         return std::numeric_limits<double>::quiet_NaN();
-    return static_cast<double>(e + 1 - r) * std::numbers::ln2 + 1e-6;
+    const double rival = std::max(s.upstream, s.downstream);
+    const double top = std::max(s.truth, rival);
+    const double least = std::min(s.truth, std::min(s.upstream, s.downstream));
+    if (!std::isfinite(top) || !(least >= top - 700)) return std::numeric_limits<double>::quiet_NaN();
+    return s.truth - rival + 1e-6;
 }
 
-// valuesOf for a choice that needs only the best V, the runner-up's and the
-// annotated start's (annotated: its position, or -1): those are exact, and
-// every candidate that can be none of them gets NaN, which cannot compete.
-// V rises with T, so V under the bound on T bounds V; a candidate whose
-// bound lies below the second highest V of the two with the highest bounds
-// is beaten by both, and its logs are never taken.
-void contendingValues(const ExtendedTerms& terms, const CandidateRange& range, std::span<const std::int32_t> positions,
-                      std::span<const PosteriorTriple> triples, std::int32_t annotated, std::vector<double>& values) {
-    const std::size_t available = range.first < terms.candidates.size() ? terms.candidates.size() - range.first : 0;
-    const std::size_t count = std::min({triples.size(), positions.size(), available});
+// The values a choice that needs only the best V, the runner-up's and the
+// annotated start's (annotated: its position, or -1) works out: those are
+// exact, and every candidate that can be none of them gets NaN, which cannot
+// compete. boundOf(j) is an upper bound on candidate j's V, or NaN where
+// there is none; exactOf(j) its V. V rises with every term, so a candidate
+// whose bound lies below the second highest V of the two with the highest
+// bounds is beaten by both, and is never worked out.
+template <class BoundOf, class ExactOf>
+void contendingValues(std::span<const std::int32_t> positions, std::size_t count, std::int32_t annotated,
+                      BoundOf boundOf, ExactOf exactOf, std::vector<double>& values) {
     values.resize(count);
-    const CandidateTerms* candidates = terms.candidates.data() + range.first;
-    auto exact = [&](std::size_t j) { return extendedValue(candidates[j], tisLogOdds(triples[j])); };
     // Bounds first (exact values where there is no bound), and the two highest.
     std::size_t first = count, second = count;
     for (std::size_t j = 0; j < count; ++j) {
-        const double bound = tisLogOddsBound(triples[j]);
-        values[j] = std::isnan(bound) ? exact(j) : extendedValue(candidates[j], bound);
+        values[j] = boundOf(j);
+        if (std::isnan(values[j])) values[j] = exactOf(j);
         if (std::isnan(values[j])) continue;
         if (first == count || values[j] > values[first]) {
             second = first;
@@ -529,8 +534,8 @@ void contendingValues(const ExtendedTerms& terms, const CandidateRange& range, s
     double floor = -std::numeric_limits<double>::infinity();
     double firstValue = 0, secondValue = 0;
     if (second < count) {
-        firstValue = exact(first);
-        secondValue = exact(second);
+        firstValue = exactOf(first);
+        secondValue = exactOf(second);
         if (!std::isnan(firstValue) && !std::isnan(secondValue)) floor = std::min(firstValue, secondValue);
     }
     for (std::size_t j = 0; j < count; ++j) {
@@ -539,7 +544,7 @@ void contendingValues(const ExtendedTerms& terms, const CandidateRange& range, s
         else if (j == second)
             values[j] = secondValue;
         else if (values[j] >= floor || positions[j] == annotated)
-            values[j] = exact(j);
+            values[j] = exactOf(j);
         else
             values[j] = std::numeric_limits<double>::quiet_NaN();
     }
@@ -572,10 +577,27 @@ int chooseExtendedStart(const ExtendedTerms& terms, const CandidateRange& range,
 }
 
 int chooseExtendedStart(ExtendedState& state, const ExtendedTerms& terms, std::size_t g, const CandidateRange& range,
-                        std::span<const std::int32_t> positions, std::span<const PosteriorTriple> triples,
-                        std::vector<double>& values) {
+                        std::span<const std::int32_t> positions, std::span<const ClassScores> scores,
+                        std::span<PosteriorTriple> triples, std::vector<double>& values) {
     const std::int32_t annotated = g < state.annotatedStarts.size() ? state.annotatedStarts[g] : -1;
-    contendingValues(terms, range, positions, triples, annotated, values);
+    const std::size_t available = range.first < terms.candidates.size() ? terms.candidates.size() - range.first : 0;
+    const std::size_t count = std::min({scores.size(), triples.size(), positions.size(), available});
+    const CandidateTerms* candidates = terms.candidates.data() + range.first;
+    auto boundOf = [&](std::size_t j) {
+        const double bound = tisLogOddsBound(scores[j]);
+        return std::isnan(bound) ? bound : extendedValue(candidates[j], bound);
+    };
+    auto exactOf = [&](std::size_t j) {
+        triples[j] = posteriorsOf(scores[j]);
+        CandidateTerms own = candidates[j];
+        // A deferred M is worked out here, for the candidates weighed.
+        const std::size_t k = range.first + j;
+        if (terms.motifDeferred && k < state.candidateRegionWhole.size() && k < state.candidateQuads.size() &&
+            state.candidateRegionWhole[k])
+            own.motif = motifLogRatio(state.motif, terms.motifRatios, state.candidateQuads[k]);
+        return extendedValue(own, tisLogOdds(triples[j]));
+    };
+    contendingValues(positions, count, annotated, boundOf, exactOf, values);
     const int best = bestOf(values);
     if (g >= state.choices.size()) return best;
     GeneChoice& choice = state.choices[g];

@@ -139,6 +139,9 @@ struct ExtendedTerms {
     MotifRatios motifRatios;  // of the pass's motif
     // By pool index, like the pool; all 0 for genes without candidates.
     UnfilledVector<CandidateTerms> candidates;
+    // Whether candidates' M holds only motifLogRatioBound where the region
+    // is whole: the choice that notes what it saw works M out itself.
+    bool motifDeferred = false;
 };
 
 // Learns the terms into terms (overwritten; the last pass's terms lend their
@@ -175,15 +178,18 @@ double extendedValue(const CandidateTerms& terms, double tisLogOdds);
 // The winner among a gene's candidates, pool[range.first + j] with
 // posterior triple triples[j]: the highest V, ties to the most upstream (so
 // when every V is -inf, the first). A candidate whose V is NaN cannot compete.
-// Returns j, or -1 when none can.
+// Returns j, or -1 when none can. terms' M must not be deferred.
 int chooseExtendedStart(const ExtendedTerms& terms, const CandidateRange& range,
                         std::span<const PosteriorTriple> triples);
 
-// The same for gene g, whose candidates lie at positions, noting in
-// state.choices[g] what the choice saw; values is scratch. Calls for
-// different genes may run at once.
+// The same for gene g, whose candidates lie at positions with class scores
+// scores (posteriorsOf gives their triples), noting in state.choices[g] what
+// the choice saw. Only the candidates that could be the best, the runner-up
+// or the annotated start are worked out in full: their triples go to
+// triples[j], the others' are left as they were. values is scratch. Calls
+// for different genes may run at once.
 int chooseExtendedStart(ExtendedState& state, const ExtendedTerms& terms, std::size_t g, const CandidateRange& range,
-                        std::span<const std::int32_t> positions, std::span<const PosteriorTriple> triples,
-                        std::vector<double>& values);
+                        std::span<const std::int32_t> positions, std::span<const ClassScores> scores,
+                        std::span<PosteriorTriple> triples, std::vector<double>& values);
 
 }  // namespace velmora

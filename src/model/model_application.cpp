@@ -149,12 +149,13 @@ StageResult applyModel(const BaseComposition& genome, const std::vector<GeneReco
 
     // One pass as the last of a training stage makes it, without learning.
     std::vector<double> values;
+    std::vector<ClassScores> scores;
     std::vector<PosteriorTriple> triples;
     for (std::size_t g = 0; g < working.size(); ++g) {
         const CandidateRange& range = ranges[g];
         const PassGene passGene{firstStarts[g], static_cast<bool>(scored[g]), range.first, range.count};
         choosePassStart(working[g], passGene, g, genome, models, pool, cap, extended ? &state : nullptr,
-                        extended ? &terms : nullptr, extended ? &range : nullptr, triples, values);
+                        extended ? &terms : nullptr, extended ? &range : nullptr, scores, triples, values);
     }
     if (extended && settings.inputTrust)
         result.inputTrust = trustInputStarts(state, genome, codons, firstStarts, working);

@@ -18,17 +18,16 @@ void takeCandidate(GeneRecord& gene, const std::int32_t* positions, int chosen, 
     gene.left = positions[chosen];
 }
 
-void chooseFromTriples(GeneRecord& gene, const PassGene& passGene, std::size_t g,
-                       const std::vector<std::int32_t>& pool, std::size_t count, ExtendedState* state,
-                       const ExtendedTerms* terms, const CandidateRange* range, const PosteriorTriple* triples,
-                       std::vector<double>& values) {
+// The extended choice of gene g among count candidates from their scores.
+void chooseExtended(GeneRecord& gene, const PassGene& passGene, std::size_t g, const std::vector<std::int32_t>& pool,
+                    std::size_t count, ExtendedState& state, const ExtendedTerms& terms, const CandidateRange& range,
+                    const ClassScores* scores, std::vector<PosteriorTriple>& triples, std::vector<double>& values) {
     const std::int32_t* positions = pool.data() + passGene.firstCandidate;
-    const int chosen =
-        state && terms && range
-            ? chooseExtendedStart(*state, *terms, g, *range, std::span<const std::int32_t>(positions, count),
-                                  std::span<const PosteriorTriple>(triples, count), values)
-            : choosePlainCandidate(triples, count);
-    if (chosen >= 0) takeCandidate(gene, positions, chosen, triples[chosen]);
+    triples.resize(std::max(triples.size(), count));
+    const int chosen = chooseExtendedStart(state, terms, g, range, std::span<const std::int32_t>(positions, count),
+                                           std::span<const ClassScores>(scores, count),
+                                           std::span<PosteriorTriple>(triples.data(), count), values);
+    if (chosen >= 0) takeCandidate(gene, positions, chosen, triples[static_cast<std::size_t>(chosen)]);
 }
 
 }  // namespace
@@ -80,7 +79,8 @@ int choosePlainCandidate(const ClassScores* scores, std::size_t count, Posterior
 void choosePassStart(GeneRecord& gene, const PassGene& passGene, std::size_t g, const BaseComposition& composition,
                      const ScoringModels& models, const std::vector<std::int32_t>& pool, std::size_t cap,
                      ExtendedState* state, const ExtendedTerms* terms, const CandidateRange* range,
-                     std::vector<PosteriorTriple>& triples, std::vector<double>& values) {
+                     std::vector<ClassScores>& scores, std::vector<PosteriorTriple>& triples,
+                     std::vector<double>& values) {
     const bool extended = state != nullptr && terms != nullptr && range != nullptr;
     gene.previousLeft = gene.left;
     gene.previousRight = gene.right;
@@ -88,9 +88,17 @@ void choosePassStart(GeneRecord& gene, const PassGene& passGene, std::size_t g, 
     if (!passGene.scored) return;
     const std::string_view strand = recordStrand(composition, static_cast<std::size_t>(gene.record), gene.forward);
     const std::size_t count = passCandidateCount(passGene, cap, extended);
+    const std::int32_t* positions = pool.data() + passGene.firstCandidate;
+    if (extended) {
+        scores.resize(std::max(scores.size(), count));
+        classScoresOfMany(models, strand, positions, count, scores.data());
+        chooseExtended(gene, passGene, g, pool, count, *state, *terms, *range, scores.data(), triples, values);
+        return;
+    }
     triples.resize(std::max(triples.size(), count));
-    classPosteriorsOfMany(models, strand, pool.data() + passGene.firstCandidate, count, triples.data());
-    chooseFromTriples(gene, passGene, g, pool, count, state, terms, range, triples.data(), values);
+    classPosteriorsOfMany(models, strand, positions, count, triples.data());
+    const int chosen = choosePlainCandidate(triples.data(), count);
+    if (chosen >= 0) takeCandidate(gene, positions, chosen, triples[static_cast<std::size_t>(chosen)]);
 }
 
 void choosePassStart(GeneRecord& gene, const PassGene& passGene, std::size_t g, const std::vector<std::int32_t>& pool,
@@ -108,9 +116,7 @@ void choosePassStart(GeneRecord& gene, const PassGene& passGene, std::size_t g, 
                       triple);
         return;
     }
-    triples.resize(std::max(triples.size(), count));
-    for (std::size_t c = 0; c < count; ++c) triples[c] = posteriorsOf(scores[c]);
-    chooseFromTriples(gene, passGene, g, pool, count, state, terms, range, triples.data(), values);
+    chooseExtended(gene, passGene, g, pool, count, *state, *terms, *range, scores, triples, values);
 }
 
 }  // namespace velmora

@@ -27,12 +27,13 @@ struct PassGene {
 // Moves gene g (strand frame) to the start the pass chooses, or to its first
 // start codon when it is not scored; previousLeft/previousRight keep where it
 // stood. extended: the choice's state and terms, or null for the plain
-// choice; range is gene g's range in that state. triples and values are the
-// caller's scratch (one pair per thread).
+// choice; range is gene g's range in that state. scores, triples and values
+// are the caller's scratch (one set per thread).
 void choosePassStart(GeneRecord& gene, const PassGene& passGene, std::size_t g, const BaseComposition& composition,
                      const ScoringModels& models, const std::vector<std::int32_t>& pool, std::size_t cap,
                      ExtendedState* state, const ExtendedTerms* terms, const CandidateRange* range,
-                     std::vector<PosteriorTriple>& triples, std::vector<double>& values);
+                     std::vector<ClassScores>& scores, std::vector<PosteriorTriple>& triples,
+                     std::vector<double>& values);
 
 // The candidates of gene g that the pass scores: all of them with the
 // extended choice, else at most cap.

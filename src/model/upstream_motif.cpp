@@ -571,9 +571,8 @@ MotifRatios motifRatios(const UpstreamMotif& motif) {
         ratios.head[c] = h;
         ratios.tail[c] = t;
     }
-    for (std::size_t k = 0; k < ratios.spacedHead.size(); ++k)
-        for (std::size_t c = 0; c < 256; ++c)
-            ratios.spacedHead[k][c] = motif.spacer[static_cast<std::size_t>(maxSpacer) - k] * ratios.head[c];
+    for (std::size_t k = 0; k < ratios.spacerWeight.size(); ++k)
+        ratios.spacerWeight[k] = motif.spacer[static_cast<std::size_t>(maxSpacer) - k];
     return ratios;
 }
 
@@ -598,20 +597,49 @@ bool readMotifQuads(std::string_view text, std::int64_t p, MotifQuads& quads) {
     return other == 0;
 }
 
+namespace {
+
+// ln[π0 + (1 - π0) Σ_k spacerWeight[k] head(k) tail(k)], head(k) and tail(k)
+// the ratios of the 8-mer at region index k; four partial sums keep the
+// additions independent.
+template <class Head, class Tail>
+double motifLogOf(const UpstreamMotif& motif, const MotifRatios& ratios, Head head, Tail tail) {
+    double sums[4] = {0, 0, 0, 0};
+    std::size_t k = 0;
+    for (; k + 3 + motifLength <= static_cast<std::size_t>(motifRegion); k += 4)
+        for (std::size_t m = 0; m < 4; ++m) sums[m] += ratios.spacerWeight[k + m] * head(k + m) * tail(k + m);
+    for (; k + motifLength <= static_cast<std::size_t>(motifRegion); ++k)
+        sums[0] += ratios.spacerWeight[k] * head(k) * tail(k);
+    const double sum = (sums[0] + sums[1]) + (sums[2] + sums[3]);
+    return std::log(motif.noMotif + (1 - motif.noMotif) * sum);
+}
+
+}  // namespace
+
 double motifLogRatio(const UpstreamMotif& motif, const MotifRatios& ratios, const MotifQuads& quads) {
     if (!motif.fitted) return 0;
     // Spacer s puts the motif's first half at region index maxSpacer - s and
     // its second half four bases on; four partial sums keep the additions
     // independent.
-    double sums[4] = {0, 0, 0, 0};
-    std::size_t k = 0;
-    for (; k + 3 + motifLength <= static_cast<std::size_t>(motifRegion); k += 4)
-        for (std::size_t m = 0; m < 4; ++m)
-            sums[m] += ratios.spacedHead[k + m][quads[k + m]] * ratios.tail[quads[k + m + 4]];
-    for (; k + motifLength <= static_cast<std::size_t>(motifRegion); ++k)
-        sums[0] += ratios.spacedHead[k][quads[k]] * ratios.tail[quads[k + 4]];
-    const double sum = (sums[0] + sums[1]) + (sums[2] + sums[3]);
-    return std::log(motif.noMotif + (1 - motif.noMotif) * sum);
+    return motifLogOf(motif, ratios, [&](std::size_t k) { return ratios.head[quads[k]]; },
+                      [&](std::size_t k) { return ratios.tail[quads[k + 4]]; });
+}
+
+double motifLogRatioBound(const UpstreamMotif& motif, const MotifRatios& ratios) {
+    if (!motif.fitted) return 0;
+    // Every product is rounded from nonnegative factors, and the sum and
+    // the mixture from nonnegative terms, so none exceeds this one's; the
+    // margin covers the log's own rounding.
+    auto nonnegative = [](const auto& values) {
+        return std::all_of(values.begin(), values.end(), [](double v) { return v >= 0; });
+    };
+    if (!(motif.noMotif >= 0 && motif.noMotif <= 1) || !nonnegative(ratios.head) || !nonnegative(ratios.tail) ||
+        !nonnegative(ratios.spacerWeight))
+        return std::numeric_limits<double>::infinity();
+    const double head = *std::max_element(ratios.head.begin(), ratios.head.end());
+    const double tail = *std::max_element(ratios.tail.begin(), ratios.tail.end());
+    const double bound = motifLogOf(motif, ratios, [&](std::size_t) { return head; }, [&](std::size_t) { return tail; });
+    return bound + 1e-9 * (1 + std::abs(bound));
 }
 
 double motifLogRatio(const UpstreamMotif& motif, const MotifRatios& ratios, std::string_view text, std::int64_t p) {

@@ -66,12 +66,14 @@ int fitUpstreamMotif(UpstreamMotif& motif, std::span<const std::uint8_t> startRe
 // as the product of its halves' ratios: head by the code of its first four
 // bases, tail by that of its last four. Two small tables stay in the cache
 // where one of 4^8 entries would not.
-// spacedHead[k] is ψ(maxSpacer - k) times head: the first factor of M's term
-// for the motif at region index k, as motifLogRatio multiplies it out.
+// spacerWeight[k] is ψ(maxSpacer - k), the spacer of the motif at region
+// index k: M's term there is spacerWeight[k] times head times tail, in that
+// order. (A table of the first two factors for every index would not fit
+// the first-level cache beside the others.)
 struct MotifRatios {
     std::array<double, 256> head{};
     std::array<double, 256> tail{};
-    std::array<std::array<double, 256>, spacerCount> spacedHead{};
+    std::array<double, spacerCount> spacerWeight{};
 };
 MotifRatios motifRatios(const UpstreamMotif& motif);
 
@@ -85,6 +87,12 @@ bool readMotifQuads(std::string_view text, std::int64_t p, MotifQuads& quads);
 // M of a start whose region has quads: ln[π0 + (1 - π0) Σ_s ψ(s) ratio(8-mer
 // at spacer s)]; 0 when the motif was never fitted. ratios: motifRatios(motif).
 double motifLogRatio(const UpstreamMotif& motif, const MotifRatios& ratios, const MotifQuads& quads);
+
+// An upper bound on motifLogRatio(motif, ratios, quads) over every quads
+// (0 when the motif was never fitted): the same sum with every factor at its
+// largest, which no rounding of the sum can pass; +inf where a factor is
+// negative or π0 lies outside [0, 1], where no such bound holds.
+double motifLogRatioBound(const UpstreamMotif& motif, const MotifRatios& ratios);
 
 // M of the start at p; 0 when its region is not whole.
 double motifLogRatio(const UpstreamMotif& motif, const MotifRatios& ratios, std::string_view text, std::int64_t p);

@@ -458,85 +458,143 @@ TEST(ExtendedChoice, EachTermWeighsWithItsWeight) {
     }
 }
 
+// A fitted motif of random tables, with no factor 0, whose halves are alike:
+// a region of its best 4-mer throughout holds its best 8-mer at every spacer.
+UpstreamMotif randomMotif(std::mt19937& random) {
+    std::uniform_real_distribution<double> weight(0.01, 1);
+    UpstreamMotif motif;
+    motif.fitted = true;
+    motif.noMotif = 0.3;
+    for (std::size_t j = 0; j < motif.pwm.size() / 2; ++j) {
+        auto& column = motif.pwm[j];
+        double total = 0;
+        for (double& p : column) total += p = weight(random);
+        for (double& p : column) p /= total;
+        motif.pwm[j + motif.pwm.size() / 2] = column;
+    }
+    motif.background = {0.3, 0.2, 0.2, 0.3};
+    double total = 0;
+    for (double& p : motif.spacer) total += p = weight(random);
+    for (double& p : motif.spacer) p /= total;
+    return motif;
+}
+
 TEST(ExtendedChoice, NotedChoiceAsEveryValueWorkedOutWouldGiveIt) {
-    // The choice that notes what it saw skips the candidates that can be
-    // neither the best nor the runner-up; what it notes must be what the
-    // values of all of them give.
+    // The choice that notes what it saw works out only the candidates that
+    // could be the best, the runner-up or the annotated start, bounding the
+    // others by their scores and the motif's bound; what it notes must be
+    // what the values of all of them give.
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    const double tiny = std::numeric_limits<double>::denorm_min();
     struct Case {
         const char* name;
-        std::vector<PosteriorTriple> triples;
+        std::vector<ClassScores> scores;    // upstream, truth, downstream
         std::vector<CandidateTerms> terms;  // empty: all 0
+        bool motif = false;                 // M deferred, from random regions of a random motif
     };
     std::vector<Case> cases = {
-        {"ties at the top", {{0.5, 0.25, 0.25}, {0.1, 0.5, 0.4}, {0.5, 0.25, 0.25}, {0.5, 0.25, 0.25}}, {}},
-        {"zero and NaN posteriors", {{0, 1, 0}, {nan, 0, 0}, {0.3, 0.3, 0.4}, {0, 0, 0}, {1, 0, 0}}, {}},
-        {"subnormal posteriors", {{tiny, 1, 0}, {0.5, tiny, 0}, {1e-300, 1e-300, 1e-300}, {0.7, 0.2, 0.1}}, {}},
-        {"all -inf", {{0, 1, 0}, {0, 0.5, 0.5}, {0, 0, 1}}, {}},
-        {"one that can compete", {{nan, 0, 0}, {1e-200, 0.5, 0.5}, {nan, 1, 1}}, {}},
+        {"ties at the top", {{-1, 0, -1}, {0, -2, -1}, {-1, 0, -1}, {-1, 0, -1}}, {}},
+        {"posteriors of 0 and NaN scores", {{0, -800, 0}, {0, nan, 0}, {-1, -1, 0}, {0, -inf, 0}, {-900, 0, -900}}, {}},
+        {"exponentials that are subnormal or 0",
+         {{0, -744.09, -800}, {-744.09, 0, -800}, {-700.5, 0, -699.5}, {-745.5, 0, -2}, {0, -710, -1}}, {}},
+        {"all -inf", {{0, -inf, 0}, {0, -inf, -inf}, {-inf, -inf, 0}}, {}},
+        {"infinite scores", {{inf, 0, 0}, {0, inf, 0}, {-1, 0, -1}, {-inf, -inf, -inf}}, {}},
+        {"one that can compete", {{0, nan, 0}, {0, -400, 0}, {nan, 0, nan}}, {}},
         {"terms of infinite weight",
-         {{0.5, 0.25, 0.25}, {0.5, 0.25, 0.25}, {0, 1, 0}, {0.9, 0.05, 0.05}},
+         {{-1, 0, -1}, {-1, 0, -1}, {0, -3, 0}, {-2, 0, -2}},
          {{0, 0, 0, 0, -inf}, {inf, 0, 0, 0, 0}, {inf, 0, 0, 0, 0}, {nan, 0, 0, 0, 0}}},
         {"bounds within a log of each other",
-         {{0.5, 0.5, 0}, {0.99, 0.01, 0}, {0.51, 0.49, 0}, {0.26, 0.74, 0}, {0.25, 0.75, 0}},
+         {{0, 0, -50}, {-4.6, 0, -50}, {-0.04, 0, -50}, {0, -1.04, -50}, {0, -1.1, -50}},
          {{0, 0, 0, 0, 0}, {-3.5, 0, 0, 0, 0}, {0, 0, 0, 0, 0.01}, {0, 0.2, 0, 0, 0}, {0, 0.21, 0, 0, 0}}},
     };
-    // A candidate whose T lies just below its bound wins against two whose
-    // bounds lie far above their T and above its own.
-    const double nearOne = std::nextafter(1.0, 0.0);
-    const double topT = std::log(nearOne) - std::log(0.5);
-    const double nearTop = siteWeight * topT;  // its V
-    for (const double below : {1e-3, 0.3}) {
-        const double coding = (nearTop - below) / codingWeight;
-        cases.push_back({below < 0.01 ? "bound nearly met by the best" : "bound met within a log of two",
-                         {{0.5, 0.25, 0.25}, {0.5, 0.25, 0.25}, {below < 0.01 ? nearOne : 0.99, 0.25, 0.25}},
-                         {{coding, 0, 0, 0, 0}, {coding, 0, 0, 0, 0}, {}}});
+    // Where both false scores lie some 744 below the true one, P_up rounds
+    // down to the least subnormal: T then exceeds the lead of the scores by
+    // 0.35. Two candidates whose V lies between would hide it if that lead
+    // bounded T.
+    {
+        const double lead = 744.09, t = -std::log(std::numeric_limits<double>::denorm_min());
+        // Scores all 0 give T = -ln 2.
+        const double between = siteWeight * ((lead + t) / 2 + std::log(2.0)) / codingWeight;
+        cases.push_back({"a lead of more than 700 bounds nothing",
+                         {{-lead, 0, -800}, {0, 0, 0}, {0, 0, 0}},
+                         {{}, {between, 0, 0, 0, 0}, {between + 1e-3, 0, 0, 0, 0}}});
     }
-    // Genes of random posteriors spread over many orders of magnitude and terms.
+    // Genes of random scores and terms, some with the motif.
     std::mt19937 random(7);
-    std::uniform_real_distribution<double> unit(0, 1), exponent(-60, 0), term(-4, 4);
-    for (int gene = 0; gene < 200; ++gene) {
-        Case c{"random", {}, {}};
+    std::uniform_real_distribution<double> score(-40, 0), term(-4, 4);
+    for (int gene = 0; gene < 300; ++gene) {
+        Case c{"random", {}, {}, gene % 2 == 1};
         const int count = 1 + static_cast<int>(random() % 30);
         for (int j = 0; j < count; ++j) {
-            const double p = std::pow(10.0, exponent(random)), up = unit(random);
-            c.triples.push_back({p, (1 - p) * up, (1 - p) * (1 - up)});
+            c.scores.push_back({score(random), score(random), score(random)});
             c.terms.push_back({term(random), term(random) / 4, term(random) / 4, term(random) / 8, term(random) / 2});
         }
         cases.push_back(std::move(c));
     }
+    const UpstreamMotif motif = randomMotif(random);
+    const MotifRatios ratios = motifRatios(motif);
+    const double motifBound = motifLogRatioBound(motif, ratios);
+    const auto best = static_cast<std::uint8_t>(std::max_element(ratios.head.begin(), ratios.head.end()) - ratios.head.begin());
+    ASSERT_EQ(ratios.tail[best], *std::max_element(ratios.tail.begin(), ratios.tail.end()));
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
-        const std::size_t n = c.triples.size();
-        const ExtendedTerms terms = withCandidates(c.terms.empty() ? std::vector<CandidateTerms>(n) : c.terms);
+        const std::size_t n = c.scores.size();
+        ExtendedTerms terms = withCandidates(c.terms.empty() ? std::vector<CandidateTerms>(n) : c.terms);
+        ExtendedState state;
+        state.choices.resize(1);
+        // Exact terms for the values worked out here; the choice sees M's bound.
+        std::vector<CandidateTerms> exact(terms.candidates.begin(), terms.candidates.end());
+        if (c.motif) {
+            terms.motifDeferred = true;
+            terms.motifRatios = ratios;
+            state.motif = motif;
+            state.candidateQuads.resize(n);
+            state.candidateRegionWhole.resize(n);
+            for (std::size_t j = 0; j < n; ++j) {
+                // Every third region is the motif's best throughout: its M is the bound.
+                MotifQuads& quads = state.candidateQuads[j];
+                for (std::uint8_t& quad : quads) quad = static_cast<std::uint8_t>(j % 3 == 0 ? best : random() % 256);
+                state.candidateRegionWhole[j] = random() % 5 != 0;
+                const double m = state.candidateRegionWhole[j] ? motifLogRatio(motif, ratios, state.candidateQuads[j]) : 0;
+                ASSERT_LE(m, motifBound);
+                exact[j].motif = m;
+                terms.candidates[j].motif = state.candidateRegionWhole[j] ? motifBound : 0;
+            }
+        }
         std::vector<std::int32_t> positions(n);
         for (std::size_t j = 0; j < n; ++j) positions[j] = static_cast<std::int32_t>(100 + 3 * j);
+        std::vector<double> values(n);
+        for (std::size_t j = 0; j < n; ++j) values[j] = extendedValue(exact[j], tisLogOdds(posteriorsOf(c.scores[j])));
+        int expectedBest = -1;
+        for (std::size_t j = 0; j < n; ++j)
+            if (!std::isnan(values[j]) && (expectedBest < 0 || values[j] > values[static_cast<std::size_t>(expectedBest)]))
+                expectedBest = static_cast<int>(j);
         for (std::size_t annotatedAt = 0; annotatedAt <= n; ++annotatedAt) {
             SCOPED_TRACE(::testing::Message() << c.name << " " << i << ", annotated at " << annotatedAt);
-            ExtendedState state;
-            state.choices.resize(1);
             state.annotatedStarts = {annotatedAt < n ? positions[annotatedAt] : 1};
+            std::vector<PosteriorTriple> triples(n);
             std::vector<double> scratch;
             const CandidateRange range{0, n};
-            const int best = chooseExtendedStart(state, terms, 0, range, positions, c.triples, scratch);
-            ASSERT_EQ(best, chooseExtendedStart(terms, range, c.triples));
+            const int best = chooseExtendedStart(state, terms, 0, range, positions, c.scores, triples, scratch);
+            ASSERT_EQ(best, expectedBest);
             const GeneChoice& choice = state.choices[0];
-            std::vector<double> values(n);
-            for (std::size_t j = 0; j < n; ++j) values[j] = extendedValue(terms.candidates[j], tisLogOdds(c.triples[j]));
             EXPECT_EQ(choice.weighed, best >= 0);
             if (best < 0) continue;
             double runnerUp = -std::numeric_limits<double>::infinity();
             for (std::size_t j = 0; j < n; ++j)
                 if (static_cast<int>(j) != best && !std::isnan(values[j])) runnerUp = std::max(runnerUp, values[j]);
-            EXPECT_EQ(choice.chosen, positions[static_cast<std::size_t>(best)]);
-            EXPECT_EQ(choice.value, values[static_cast<std::size_t>(best)]);
+            const auto b = static_cast<std::size_t>(best);
+            EXPECT_EQ(choice.chosen, positions[b]);
+            EXPECT_EQ(choice.value, values[b]);
             EXPECT_EQ(choice.runnerUp, runnerUp);
+            const PosteriorTriple chosen = posteriorsOf(c.scores[b]);
+            EXPECT_EQ(triples[b].truePosterior, chosen.truePosterior);
+            EXPECT_EQ(triples[b].upstreamPosterior, chosen.upstreamPosterior);
             const bool annotatedWeighed = annotatedAt < n && !std::isnan(values[annotatedAt]);
             EXPECT_EQ(choice.annotatedWeighed, annotatedWeighed);
             if (annotatedWeighed) {
                 EXPECT_EQ(choice.annotatedValue, values[annotatedAt]);
+                EXPECT_EQ(choice.annotatedTriple.truePosterior, posteriorsOf(c.scores[annotatedAt]).truePosterior);
             }
         }
     }
