@@ -402,6 +402,7 @@ void readCandidateSites(ExtendedState& state, const BaseComposition& composition
     state.readRanges = ranges;
     state.readGenes = std::move(geneKeys);
     state.siteCarry = ExtendedState::SiteCarry{};
+    state.learnedFrom = ExtendedState::LearnedFrom{};
     state.candidateReadings.resize(pool.size());
     state.candidateQuads.resize(pool.size());
     state.candidateRegionWhole.resize(pool.size());
@@ -431,10 +432,33 @@ void learnExtendedTerms(ExtendedState& state, const BaseComposition& composition
                         const std::vector<std::int32_t>& pool, const std::vector<CandidateRange>& ranges,
                         std::size_t cap, ExtendedTerms& terms) {
     if (state.candidateReadings.size() != pool.size()) readCandidateSites(state, composition, genes, pool, ranges);
+    // The coding and site terms depend only on the genes' starts, the cap and
+    // the readings: from the same starts (a stage that begins where the last
+    // one settled) the last pass's terms stand. The motif is fitted on.
+    ExtendedState::LearnedFrom& learned = state.learnedFrom;
+    const bool same = learned.valid && learned.cap == cap && learned.lefts.size() == genes.size() &&
+                      std::equal(genes.begin(), genes.end(), learned.lefts.begin(),
+                                 [](const GeneRecord& gene, std::int32_t left) { return gene.left == left; });
     // One after another, each over all the workers: fitting the motif beside
     // the other terms would run more threads than the run was given.
-    learnCodingTables(state, composition, genes, pool, ranges, cap, terms);
-    learnSiteTerms(state, composition, genes, pool, ranges, cap, terms.sites);
+    if (same) {
+        terms.coding = learned.coding;
+        terms.atypicalCoding = learned.atypicalCoding;
+        terms.usesAtypical = learned.usesAtypical;
+        terms.sites = learned.sites;
+    } else {
+        learned.valid = false;
+        learnCodingTables(state, composition, genes, pool, ranges, cap, terms);
+        learnSiteTerms(state, composition, genes, pool, ranges, cap, terms.sites);
+        learned.lefts.resize(genes.size());
+        for (std::size_t g = 0; g < genes.size(); ++g) learned.lefts[g] = genes[g].left;
+        learned.cap = cap;
+        learned.coding = terms.coding;
+        learned.atypicalCoding = terms.atypicalCoding;
+        learned.usesAtypical = terms.usesAtypical;
+        learned.sites = terms.sites;
+        learned.valid = true;
+    }
     learnMotif(state, composition, genes, pool, ranges, cap, terms);
     fillCandidateTerms(state, genes, pool, ranges, terms);
 }
@@ -448,6 +472,7 @@ void applyExtendedTerms(ExtendedState& state, const BaseComposition& composition
     fillUncovered(state.evidence, pool, ranges, 0.0);
     terms.usesAtypical.assign(genes.size(), 0);
     state.siteCarry.classed = false;
+    state.learnedFrom.valid = false;
     state.candidateClasses.resize(pool.size());
     fillUncovered(state.candidateClasses, pool, ranges, std::int8_t{-1});
     // Every gene writes only its own evidence, flag and classes.

@@ -97,6 +97,18 @@ struct ExtendedState {
         RbsKmerClasses kmerClasses{};
         std::array<std::int64_t, rbsClasses> cappedClasses{};
     } siteCarry;
+    // The starts and cap the last pass's coding and site terms were learned
+    // from, and those terms, while the readings and what the pass left in
+    // evidence and candidateClasses stand (readCandidateSites and
+    // applyExtendedTerms clear it).
+    struct LearnedFrom {
+        bool valid = false;
+        std::size_t cap = 0;
+        std::vector<std::int32_t> lefts;
+        std::vector<double> coding, atypicalCoding;
+        std::vector<std::uint8_t> usesAtypical;
+        SiteTerms sites;
+    } learnedFrom;
 };
 
 // The state for a run over genes (strand frame, as the run begins); threads

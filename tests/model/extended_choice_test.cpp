@@ -281,8 +281,9 @@ TEST(ExtendedCoding, AtypicalGenesTakeTheirEvidenceFromTheirOwnModel) {
 // ---- the state kept between passes ----
 
 TEST(ExtendedState, KeptStateLearnsAsAFreshOne) {
-    // Candidate lists, cap and genes change between the calls; the kept state
-    // must give the terms a fresh state gives.
+    // Candidate lists, cap and genes change between the calls, or nothing
+    // does (the kept terms then stand, into whichever terms the call fills);
+    // the kept state must give the terms a fresh state gives.
     std::string letters = testing::randomBases(900, 11);
     letters.replace(100, 3, "ATG");
     letters.replace(400, 3, "GTG");
@@ -294,6 +295,8 @@ TEST(ExtendedState, KeptStateLearnsAsAFreshOne) {
         std::vector<CandidateRange> ranges;
         std::size_t cap;
         std::int32_t firstRight;  // the second gene's neighbour: 302 and 308 make 301 and 310 overlap it
+        std::int32_t secondLeft = 301;
+        bool freshTerms = false;  // learned into new terms rather than the last call's
     };
     const std::vector<std::int32_t> before = {100, 130, 400, 301, 310, 313, 40, 70};
     const std::vector<std::int32_t> after = {100, 130, 403, 301, 310, 313, 40, 70};
@@ -303,11 +306,16 @@ TEST(ExtendedState, KeptStateLearnsAsAFreshOne) {
     const Step steps[] = {
         {before, shorter, 3, 700}, {before, shorter, 2, 700}, {before, longer, 3, 700},
         {after, longer, 3, 700},   {after, longer, 3, 302},   {after, longer, 3, 308},
+        // The second gene's start moves and back, each learned twice.
+        {after, longer, 3, 308, 310}, {after, longer, 3, 308, 310, true}, {after, longer, 3, 308, 301},
+        {after, longer, 3, 308, 301}, {after, longer, 2, 308, 301},
     };
     ExtendedState kept = prepareExtendedChoice(composition, genes);
     ExtendedTerms reused;
     for (const Step& step : steps) {
         genes[0].right = step.firstRight;
+        genes[1].left = step.secondLeft;
+        if (step.freshTerms) reused = ExtendedTerms{};
         // A stage reads its candidates once; the kept terms lend their memory.
         readCandidateSites(kept, composition, genes, step.pool, step.ranges);
         learnExtendedTerms(kept, composition, genes, step.pool, step.ranges, step.cap, reused);
@@ -323,6 +331,8 @@ TEST(ExtendedState, KeptStateLearnsAsAFreshOne) {
                 << "cap " << step.cap << " candidate " << k;
         }
         EXPECT_EQ(reused.coding, expected.coding);
+        EXPECT_EQ(reused.atypicalCoding, expected.atypicalCoding);
+        EXPECT_EQ(reused.usesAtypical, expected.usesAtypical);
         EXPECT_EQ(reused.sites.rbs, expected.sites.rbs);
         EXPECT_EQ(reused.sites.startCodon, expected.sites.startCodon);
         EXPECT_EQ(reused.sites.overlap, expected.sites.overlap);
