@@ -63,7 +63,7 @@ run_velmora() {
 
 echo "Machine: $(nproc) cores, $(lscpu | awk -F': +' '/^Model name/ {print $2; exit}'), $(uname -sr)"
 echo "Velmora $(git -C "$root" rev-parse --short HEAD), $(prodigal -v 2>&1 | grep -o 'Prodigal V[0-9.]*' | head -1)"
-echo "Run folders in $(dirname "$work") ($(findmnt -n -o FSTYPE -T "$work" 2>/dev/null || stat -f -c %T "$work") file system)"
+echo "Run folders in $(dirname "$work") ($(findmnt -n -o FSTYPE -T "$work" 2>/dev/null | head -1 || stat -f -c %T "$work") file system)"
 echo
 
 # 1. E. coli against Prodigal
