@@ -318,7 +318,7 @@ void learnMotif(ExtendedState& state, const BaseComposition& composition, const 
 }
 
 // Fills the terms of gene g's candidates from the pass's tables; M only as
-// terms.motifDeferred says.
+// its bound, motifBound, where the region is whole.
 void applyTerms(const ExtendedState& state, const std::vector<std::int32_t>& pool,
                 const std::vector<CandidateRange>& ranges, std::size_t g, double motifBound, ExtendedTerms& terms) {
     const std::size_t count = rangeCount(pool, ranges, g);
@@ -332,10 +332,7 @@ void applyTerms(const ExtendedState& state, const std::vector<std::int32_t>& poo
         candidate.overlap = terms.sites.overlap[static_cast<std::size_t>(site.overlap)];
         candidate.rbs = rbs >= 0 ? terms.sites.rbs[static_cast<std::size_t>(rbs)] : 0.0;
         candidate.startCodon = site.codon >= 0 ? terms.sites.startCodon[static_cast<std::size_t>(site.codon)] : 0.0;
-        candidate.motif = !state.candidateRegionWhole[k] ? 0.0
-                          : terms.motifDeferred
-                              ? motifBound
-                              : motifLogRatio(state.motif, terms.motifRatios, state.candidateQuads[k]);
+        candidate.motif = state.candidateRegionWhole[k] ? motifBound : 0.0;
     }
 }
 

@@ -619,8 +619,7 @@ double motifLogOf(const UpstreamMotif& motif, const MotifRatios& ratios, Head he
 double motifLogRatio(const UpstreamMotif& motif, const MotifRatios& ratios, const MotifQuads& quads) {
     if (!motif.fitted) return 0;
     // Spacer s puts the motif's first half at region index maxSpacer - s and
-    // its second half four bases on; four partial sums keep the additions
-    // independent.
+    // its second half four bases on.
     return motifLogOf(motif, ratios, [&](std::size_t k) { return ratios.head[quads[k]]; },
                       [&](std::size_t k) { return ratios.tail[quads[k + 4]]; });
 }

@@ -263,13 +263,7 @@ TEST(AnnotationConverter, Gff3ReadInTwoStepsMatchesOneStep) {
             EXPECT_EQ(twoSteps->status, oneStep->status);
             continue;
         }
-        ASSERT_EQ(twoGenes.size(), oneGenes.size());
-        for (std::size_t i = 0; i < oneGenes.size(); ++i) {
-            EXPECT_EQ(twoGenes[i].left, oneGenes[i].left) << i;
-            EXPECT_EQ(twoGenes[i].right, oneGenes[i].right) << i;
-            EXPECT_EQ(twoGenes[i].forward, oneGenes[i].forward) << i;
-            EXPECT_EQ(twoGenes[i].record, oneGenes[i].record) << i;
-        }
+        ASSERT_NO_FATAL_FAILURE(testing::expectSameGenes(twoGenes, oneGenes));
         EXPECT_TRUE(twoTally.gff3);
         EXPECT_EQ(twoTally.gff3Rows.cdsRows, oneTally.gff3Rows.cdsRows);
         EXPECT_EQ(twoTally.gff3Rows.kept, oneTally.gff3Rows.kept);

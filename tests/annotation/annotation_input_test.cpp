@@ -27,16 +27,6 @@ const std::string gff3 =
     "other\tx\tCDS\t10\t309\t.\t+\t0\tID=e\n"
     "chr\tx\tCDS\t700\t1199\t.\t+\t0\tID=f\n";
 
-void expectSameGenes(const std::vector<GeneRecord>& a, const std::vector<GeneRecord>& b) {
-    ASSERT_EQ(a.size(), b.size());
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        EXPECT_EQ(a[i].left, b[i].left) << i;
-        EXPECT_EQ(a[i].right, b[i].right) << i;
-        EXPECT_EQ(a[i].forward, b[i].forward) << i;
-        EXPECT_EQ(a[i].record, b[i].record) << i;
-    }
-}
-
 TEST(PublicReaders, BytesPlainOrGzipReadAsTheirFile) {
     ScratchDir dir;
     writeFile(dir.file("g.fa"), twoRecords);
@@ -54,7 +44,7 @@ TEST(PublicReaders, BytesPlainOrGzipReadAsTheirFile) {
     Annotation a, b;
     ASSERT_FALSE(readAnnotation(dir.file("a.gff.gz"), "GFF3", fromFile, a));
     ASSERT_FALSE(readAnnotationBytes(gff3, "genes", "GFF3", fromFile, b));
-    expectSameGenes(a.genes, b.genes);
+    testing::expectSameGenes(a.genes, b.genes);
     EXPECT_EQ(a.tally.gff3Rows.partial, 1);
     EXPECT_EQ(b.tally.gff3Rows.partial, 1);
     EXPECT_EQ(b.tally.unknownRecord, 1);
@@ -73,7 +63,7 @@ TEST(PublicReaders, TheGenesAreWhatTheRunReadsBackFromItsGeneList) {
     ASSERT_FALSE(readGeneList(dir.file("list"), genome.records, legacy));
     Annotation annotation;
     ASSERT_FALSE(readAnnotation(dir.file("a.gff"), "GFF3", genome, annotation));
-    expectSameGenes(annotation.genes, legacy);
+    testing::expectSameGenes(annotation.genes, legacy);
     ASSERT_EQ(annotation.genes.size(), 2u);  // a and c; f is not whole codons
     EXPECT_EQ(annotation.genes[1].record, 1);
     EXPECT_FALSE(annotation.genes[1].forward);

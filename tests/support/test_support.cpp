@@ -181,4 +181,14 @@ std::string reverseComplement(const std::string& bases) {
     return out;
 }
 
+void expectSameGenes(const std::vector<GeneRecord>& a, const std::vector<GeneRecord>& b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].left, b[i].left) << i;
+        EXPECT_EQ(a[i].right, b[i].right) << i;
+        EXPECT_EQ(a[i].forward, b[i].forward) << i;
+        EXPECT_EQ(a[i].record, b[i].record) << i;
+    }
+}
+
 }  // namespace velmora::testing

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include "annotation/gene_record.h"
+
 namespace velmora::testing {
 
 // A fresh folder under the system's temporary folder, removed when the object goes.
@@ -82,5 +84,8 @@ std::string sharedDataDir();
 std::string randomBases(std::size_t length, unsigned seed);
 // Reverse complement of a letter sequence of A, C, G, T.
 std::string reverseComplement(const std::string& bases);
+
+// Expects the same genes in the same order: place, strand and record.
+void expectSameGenes(const std::vector<GeneRecord>& a, const std::vector<GeneRecord>& b);
 
 }  // namespace velmora::testing
